@@ -1,0 +1,90 @@
+// The render pass through the headless backend's in-memory client area.
+#include "basin_explorer/render.h"
+
+#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/view.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int settledSamples(FrameMapping mapping, int columns, int rows)
+{
+    int settled = 0;
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j)
+            settled += iterateNewton(startPointAt(mapping, i, j)) <= NewtonStepLimit;
+    return settled;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override { currentView = {0.0f, 0.0f, 1.0f}; }
+};
+
+TEST_F(RenderTest, InitialViewPictureAt292By275)
+{
+    HWND window = headlessWindow(292, 275);
+    renderView(window);
+    const FrameMapping mapping = mapFrame(currentView, 292, 275);
+    for (int x = 0; x < 292; ++x) {
+        for (int y = 0; y < 275; ++y) {
+            const int count = iterateNewton(startPointAt(mapping, x, y));
+            const COLORREF expected = count <= NewtonStepLimit ? colourForCount(count) : 0;
+            ASSERT_EQ(headlessPixel(x, y), expected) << x << "," << y;
+        }
+    }
+    // One write per settled sample, the clipped last column and row included.
+    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(mapping, 293, 276));
+    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+}
+
+TEST_F(RenderTest, GridHasOneMoreColumnAndRowThanTheClientArea)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        long writes; // settled samples of the (width + 1) x (height + 1) grid
+    };
+    // Zero widths give NaN start points, which settle after one step.
+    const Case cases[] = {
+        {"0 x 0: one NaN sample", 0, 0, 1},
+        {"0 x 5: one column of NaN samples", 0, 5, 6},
+        {"2 x 2: nine samples", 2, 2, -1},
+        {"7 x 0: one row along the centre line", 7, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = headlessWindow(c.width, c.height);
+        renderView(window);
+        const FrameMapping mapping = mapFrame(currentView, c.width, c.height);
+        const long writes =
+            c.writes >= 0 ? c.writes : settledSamples(mapping, c.width + 1, c.height + 1);
+        EXPECT_EQ(headlessSetPixelCalls(), writes);
+        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    }
+}
+
+TEST_F(RenderTest, TwoByTwoChangesOnlyItsFourPixels)
+{
+    currentView = {0.5f, 0.25f, 0.75f};
+    HWND window = headlessWindow(2, 2);
+    renderView(window);
+    const FrameMapping mapping = mapFrame(currentView, 2, 2);
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            EXPECT_EQ(headlessPixel(x, y), colourForCount(iterateNewton(startPointAt(mapping, x, y))));
+}
+
+TEST_F(RenderTest, UnsettledSamplesWriteNothing)
+{
+    // A view of only unsettled start points, close to 0 on the negative axis.
+    currentView = {-0x1.0p-16f, 0.0f, 0x1.0p-20f};
+    HWND window = headlessWindow(4, 4);
+    renderView(window);
+    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(mapFrame(currentView, 4, 4), 5, 5));
+    EXPECT_EQ(headlessSetPixelCalls(), 0);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+# Sourced by run.sh and test.sh: installs the Debian packages a command needs
+# when they are missing. As root it runs apt-get (update once, then install);
+# otherwise it prints the exact command and stops.
+
+BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgtest-dev libbenchmark-dev"
+TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind"
+# Only the Windows build and its checks need these; their tests skip without them.
+OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 desktop-file-utils"
+
+missingPackages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            printf '%s ' "$package"
+    done
+}
+
+aptUpdated=0
+aptInstall() {
+    if [ "$aptUpdated" = 0 ]; then
+        apt-get update || return 1
+        aptUpdated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"
+}
+
+# ensurePackages package...: every package installed, or exit 1.
+ensurePackages() {
+    local missing
+    missing=$(missingPackages "$@")
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "Missing Debian packages. Install them with:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+        exit 1
+    fi
+    echo "Installing missing packages: $missing"
+    # shellcheck disable=SC2086
+    aptInstall $missing || { echo "apt-get could not install: $missing" >&2; exit 1; }
+}
+
+# offerPackages package...: installs what it can and goes on without the rest.
+offerPackages() {
+    local missing
+    missing=$(missingPackages "$@")
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "Optional packages missing (their tests will be skipped): sudo apt-get install -y $missing" >&2
+        return 0
+    fi
+    echo "Installing optional packages: $missing"
+    # shellcheck disable=SC2086
+    aptInstall $missing || echo "Could not install $missing; the tests that need them will be skipped." >&2
+}

@@ -220,12 +220,18 @@ TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        struct timespec started;
+        clock_gettime(CLOCK_MONOTONIC, &started);
         Program program = startProgram(ProgramPath, {}, {c.change}, true);
         int status = 0;
         const bool ended = waitForExit(program, 10, status);
+        const double seconds = secondsSince(started);
         const std::string message = readStderr(program);
         endProgram(program);
         ASSERT_TRUE(ended) << "still running without a display";
+        // Not a speed figure but the promise to the user: no retrying, no
+        // waiting for a server to appear; the answer comes at once.
+        EXPECT_LT(seconds, 1.0) << "took " << seconds << " s to give up";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_NE(WEXITSTATUS(status), 0);
         EXPECT_NE(message.find("display"), std::string::npos) << message;

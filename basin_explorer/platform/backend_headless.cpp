@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int EventCapacity = 256;
+constexpr int MaxEmptyIdles = 100;
 constexpr POINT DefaultDesktopPlace = {44, 49};
 
 struct Headless {
@@ -25,6 +26,7 @@ struct Headless {
     int eventCount;
     HeadlessIdle idle;
     int idleCount;
+    int emptyIdles; // idle calls in a row that queued nothing
     int presents;
 };
 
@@ -102,11 +104,16 @@ bool backendNextEvent(BackendEvent* event, bool wait)
         if (headless.idle)
             headless.idle(headless.idleCount++);
         if (headless.eventCount == 0) {
+            // An idle function may act without events (invalidate, say):
+            // the layer looks at its queue again before it waits once more.
+            if (headless.idle && ++headless.emptyIdles < MaxEmptyIdles)
+                return false;
             *event = {};
             event->kind = BackendQuitRequested;
             event->exitCode = HeadlessScriptEnded;
             return true;
         }
+        headless.emptyIdles = 0;
     }
     if (headless.eventCount == 0)
         return false;

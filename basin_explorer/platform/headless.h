@@ -28,8 +28,10 @@ void headlessDesktopPlace(int x, int y);
 void headlessRefuseWindows(const char* reason);
 
 // Called each time the program would block waiting for a message, with the
-// number of earlier calls. When it queues nothing, the program is made to
-// quit with HeadlessScriptEnded, so that no test waits for ever.
+// number of earlier calls. So that no test waits for ever, the program is
+// made to quit with HeadlessScriptEnded when it would wait with no idle
+// function set, or when the idle function has queued nothing 100 times in a
+// row.
 typedef void (*HeadlessIdle)(int idleCount);
 void headlessOnIdle(HeadlessIdle idle);
 constexpr int HeadlessScriptEnded = -7;

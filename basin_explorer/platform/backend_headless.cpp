@@ -7,7 +7,10 @@
 
 namespace {
 
-constexpr int EventCapacity = 256;
+// As many events as SDL's own queue holds: a test may queue a storm of
+// hundreds of clicks (a press and a release each) while the program is busy,
+// and the stand-in for the window system must not be what loses them.
+constexpr int EventCapacity = 65535;
 constexpr int MaxEmptyIdles = 100;
 constexpr POINT DefaultDesktopPlace = {44, 49};
 

@@ -173,3 +173,17 @@ std::string describeError(const MemcheckError& error)
     }
     return line;
 }
+
+std::vector<MemcheckError> programsOwnErrors(const std::vector<MemcheckError>& errors,
+                                             const std::string& program, std::string& others)
+{
+    std::vector<MemcheckError> own;
+    others.clear();
+    for (const MemcheckError& error : errors) {
+        if (isProgramsOwn(error, program))
+            own.push_back(error);
+        else
+            others += "not ours: " + describeError(error) + "\n";
+    }
+    return own;
+}

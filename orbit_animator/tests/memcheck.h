@@ -38,3 +38,7 @@ bool isProgramsOwn(const MemcheckError& error, const std::string& program);
 
 // One line: kind, what, and the first few frames.
 std::string describeError(const MemcheckError& error);
+
+// The errors of `program`'s own, and the others described one to a line.
+std::vector<MemcheckError> programsOwnErrors(const std::vector<MemcheckError>& errors,
+                                             const std::string& program, std::string& others);

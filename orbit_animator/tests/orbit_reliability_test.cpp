@@ -232,15 +232,10 @@ TEST_F(OrbitReliabilityTest, StartRunCloseUnderMemcheckHasNoFaultOfItsOwn)
     std::vector<MemcheckError> errors;
     std::string reason;
     ASSERT_TRUE(readMemcheckReport(report, errors, reason)) << reason;
-    std::map<std::string, int> foreign;
-    for (const MemcheckError& error : errors) {
-        if (isProgramsOwn(error, ProgramPath))
-            ADD_FAILURE() << "the program's own: " << describeError(error);
-        else
-            ++foreign[error.kind];
-    }
-    for (const auto& kind : foreign)
-        std::printf("not ours: %d x %s\n", kind.second, kind.first.c_str());
+    std::string others;
+    for (const MemcheckError& error : programsOwnErrors(errors, ProgramPath, others))
+        ADD_FAILURE() << "the program's own: " << describeError(error);
+    std::printf("%zu errors in the report\n%s", errors.size(), others.c_str());
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "orbit_animator/tests/xsession.h"
 
 #include <X11/Xutil.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -195,19 +194,6 @@ TEST_F(OrbitWindowTest, ClosingTheWindowEndsWithExitCodeZero)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A display number with no server: none of Xvfb's own choices (it takes the
-// lowest free numbers) and no socket or lock file on this machine.
-std::string deadDisplay()
-{
-    for (int n = 50000;; ++n) {
-        struct stat info;
-        const std::string number = std::to_string(n);
-        if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 &&
-            stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
-            return ":" + number;
-    }
-}
-
 TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
 {
     struct Case {
@@ -220,20 +206,14 @@ TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        struct timespec started;
-        clock_gettime(CLOCK_MONOTONIC, &started);
-        Program program = startProgram(ProgramPath, {}, {c.change}, true);
-        int status = 0;
-        const bool ended = waitForExit(program, 10, status);
-        const double seconds = secondsSince(started);
-        const std::string message = readStderr(program);
-        endProgram(program);
-        ASSERT_TRUE(ended) << "still running without a display";
+        const Finished run = runToEnd(ProgramPath, {c.change}, 10);
+        const std::string& message = run.stderrText;
+        ASSERT_TRUE(run.ended) << "still running without a display";
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_NE(WEXITSTATUS(run.status), 0);
         // Not a speed figure but the promise to the user: no retrying, no
         // waiting for a server to appear; the answer comes at once.
-        EXPECT_LT(seconds, 1.0) << "took " << seconds << " s to give up";
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_NE(WEXITSTATUS(status), 0);
+        EXPECT_LT(run.seconds, 1.0) << "took " << run.seconds << " s to give up";
         EXPECT_NE(message.find("display"), std::string::npos) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -268,6 +269,30 @@ void sendDeleteWindow(Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
+                  double timeoutSeconds)
+{
+    Finished finished;
+    const struct timespec start = now();
+    Program program = startProgram(path, {}, changes, true);
+    finished.ended = waitForExit(program, timeoutSeconds, finished.status);
+    finished.seconds = secondsSince(start);
+    finished.stderrText = readStderr(program);
+    endProgram(program);
+    return finished;
+}
+
+std::string deadDisplay()
+{
+    for (int n = 50000;; ++n) {
+        struct stat info;
+        const std::string number = std::to_string(n);
+        if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 &&
+            stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
+            return ":" + number;
+    }
 }
 
 std::string commandOutput(const std::string& command)

@@ -45,6 +45,21 @@ Window waitForWindow(Display* display, const char* title, double timeoutSeconds)
 // What a window manager sends when the user closes a window.
 void sendDeleteWindow(Display* display, Window window);
 
+struct Finished {
+    bool ended = false; // false: still running at the timeout, then killed
+    int status = 0;     // wait status
+    double seconds = 0; // from start to end
+    std::string stderrText;
+};
+// Runs `path` without arguments in the environment changed by `changes`, to
+// its end or the timeout, capturing its stderr.
+Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
+                  double timeoutSeconds);
+
+// A display with no server: none of Xvfb's own choices (it takes the lowest
+// free numbers) and no socket or lock file on this machine.
+std::string deadDisplay();
+
 // Standard output of a shell command, run with a time limit.
 std::string commandOutput(const std::string& command);
 

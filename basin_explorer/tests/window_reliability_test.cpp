@@ -1,0 +1,280 @@
+// basin_explorer as a user meets it, where only a real window shows it: the
+// program on the SDL backend in a private Xvfb, driven with real input
+// (xdotool clicks, X resize requests) and checked from screenshots against
+// the picture that the arithmetic gives. A storm of clicks and one of size
+// changes, no display at all, and (label "slow") one start-click-close under
+// valgrind's memcheck.
+// GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
+#include <gtest/gtest.h>
+
+#include "basin_explorer/view.h"
+#include "orbit_animator/tests/memcheck.h"
+#include "orbit_animator/tests/xsession.h"
+#include "picture.h"
+
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const ProgramPath = BASIN_EXPLORER_PATH;
+constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
+
+struct ClientArea {
+    int left = 0; // screen coordinates of the top-left pixel
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+ClientArea clientArea(Display* display, Window window)
+{
+    ClientArea area;
+    Window root, child;
+    int x, y;
+    unsigned width = 0, height = 0, border, depth;
+    if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+        return area;
+    XTranslateCoordinates(display, window, root, 0, 0, &area.left, &area.top, &child);
+    area.width = int(width);
+    area.height = int(height);
+    return area;
+}
+
+// Pixels of the window that differ from `expected` (a COLORREF per pixel),
+// or -1 if the window could not be read at that size.
+long differingPixels(Display* display, Window window, const std::vector<COLORREF>& expected,
+                     int width, int height)
+{
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    if (image == nullptr)
+        return -1;
+    long wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            // 0xRRGGBB on the screen, 0x00BBGGRR in a COLORREF.
+            const COLORREF shown =
+                COLORREF(((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16));
+            wrong += shown != expected[size_t(y) * size_t(width) + size_t(x)];
+        }
+    XDestroyImage(image);
+    return wrong;
+}
+
+void pause(double seconds)
+{
+    struct timespec interval = {time_t(seconds), long((seconds - time_t(seconds)) * 1e9)};
+    nanosleep(&interval, nullptr);
+}
+
+// Waits until the window is width x height and shows the picture of `view`;
+// returns the pixels that still differ at the timeout (0 once it shows).
+long waitForPicture(Display* display, Window window, ViewState view, int width, int height,
+                    double timeoutSeconds)
+{
+    const std::vector<COLORREF> expected = expectedPicture(view, width, height);
+    struct timespec began;
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    long wrong = -1;
+    do {
+        const ClientArea area = clientArea(display, window);
+        if (area.width == width && area.height == height) {
+            wrong = differingPixels(display, window, expected, width, height);
+            if (wrong == 0)
+                return 0;
+        }
+        pause(0.05);
+    } while (secondsSince(began) < timeoutSeconds);
+    return wrong;
+}
+
+// What the program computes for a click at screen point (x, y): its window
+// rectangle less the fixed margins is, on this platform, the client area.
+void click(const ClientArea& area, int x, int y, bool left)
+{
+    recentreOnClick(float(area.left), float(area.left + area.width), float(area.top),
+                    float(area.top + area.height), float(x), float(y));
+    left ? zoomIn() : zoomOut();
+}
+
+class BasinWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        currentView = InitialView;
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
+    }
+    void TearDown() override
+    {
+        endProgram(program);
+        stopXSession(session);
+        currentView = InitialView;
+    }
+
+    // The program's window once it shows the start-up picture, or 0.
+    Window start(const std::string& path, const std::vector<std::string>& arguments,
+                 double timeoutSeconds)
+    {
+        program = startProgram(path, arguments, {"DISPLAY=" + session.display}, false);
+        const Window window = waitForWindow(session.connection, "Orbelin1", timeoutSeconds);
+        if (window == 0)
+            return 0;
+        area = clientArea(session.connection, window);
+        const long wrong = waitForPicture(session.connection, window, InitialView, area.width,
+                                          area.height, timeoutSeconds);
+        EXPECT_EQ(wrong, 0) << "the start-up picture is not that of the initial view";
+        return wrong == 0 ? window : 0;
+    }
+
+    // Real pointer input through the XTEST extension. Each click with no
+    // delay: xdotool otherwise waits 100 ms after it.
+    void xdotool(const std::string& commands)
+    {
+        commandOutput("env DISPLAY=" + session.display + " xdotool " + commands);
+    }
+
+    void closeAndExpectExitZero(Window window, double timeoutSeconds)
+    {
+        sendDeleteWindow(session.connection, window);
+        int status = 0;
+        ASSERT_TRUE(waitForExit(program, timeoutSeconds, status))
+            << "still running after the window was closed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    }
+
+    XSession session;
+    Program program;
+    ClientArea area;
+};
+
+// 200 clicks sent in one go: the first starts a render pass, the others wait
+// in the queue behind it. Each must then be one zoom step in order; a click
+// lost, merged or swapped leaves another centre, and so another picture.
+TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
+{
+    constexpr int Clicks = 200;
+    const Window window = start(ProgramPath, {}, 30);
+    ASSERT_NE(window, 0u);
+
+    // Off the centre, so that every click moves the centre as well.
+    const int x = area.left + area.width * 2 / 3;
+    const int y = area.top + area.height / 4;
+    std::string commands = "mousemove " + std::to_string(x) + " " + std::to_string(y);
+    unsigned state = 11;
+    int lefts = 0;
+    for (int k = 0; k < Clicks; ++k) {
+        state = state * 1103515245u + 12345u;
+        const bool left = (state >> 16) % 2 != 0;
+        lefts += left;
+        commands += left ? " click --delay 0 1" : " click --delay 0 3";
+        click(area, x, y, left);
+    }
+    const ViewState expected = currentView;
+    struct timespec began;
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    xdotool(commands);
+    const double sent = secondsSince(began);
+    const long wrong = waitForPicture(session.connection, window, expected, area.width,
+                                      area.height, 120);
+    std::printf("%d clicks (%d left, %d right) sent in %.3f s; picture of all %d after %.1f s; "
+                "client %d x %d\n",
+                Clicks, lefts, Clicks - lefts, sent, Clicks, secondsSince(began), area.width,
+                area.height);
+    EXPECT_EQ(wrong, 0) << "the picture is not that of the 200 clicks in order";
+    closeAndExpectExitZero(window, 10);
+}
+
+// 50 resize requests in a row: whatever the window system reports of them
+// while the program renders, the picture that stays is that of the last size.
+TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
+{
+    constexpr int Sizes = 50;
+    const Window window = start(ProgramPath, {}, 30);
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    for (int k = 0; k < Sizes; ++k) {
+        width = 120 + (k * 71) % 331;
+        height = 90 + (k * 43) % 257;
+        XResizeWindow(session.connection, window, unsigned(width), unsigned(height));
+        XFlush(session.connection);
+    }
+    const long wrong = waitForPicture(session.connection, window, InitialView, width, height, 60);
+    const ClientArea now = clientArea(session.connection, window);
+    std::printf("%d size changes; final client %d x %d, window %d x %d\n", Sizes, width, height,
+                now.width, now.height);
+    EXPECT_EQ(wrong, 0) << "the picture is not that of the last size";
+    closeAndExpectExitZero(window, 10);
+}
+
+TEST(BasinWithoutDisplay, FailsAtOnceWithOneLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> changes;
+    };
+    const Case cases[] = {
+        {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
+        {"DISPLAY without a server", {"DISPLAY=" + deadDisplay(), "WAYLAND_DISPLAY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished run = runToEnd(ProgramPath, c.changes, 10);
+        const std::string& message = run.stderrText;
+        ASSERT_TRUE(run.ended) << "still running without a display";
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_NE(WEXITSTATUS(run.status), 0);
+        // Not a speed figure but the promise to the user: the answer comes at once.
+        EXPECT_LT(run.seconds, 1.0) << "took " << run.seconds << " s to give up";
+        EXPECT_NE(message.find("display"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// One start-click-close under memcheck. Counted against the program: an
+// invalid access or use of an uninitialised value in its own code (the shell,
+// the render pass and the Win32-like layer are all linked into it), and a
+// lost block that its own code allocated. SDL, X and the C runtime's start-up
+// keep blocks of their own; those are listed, not counted.
+TEST_F(BasinWindowTest, StartClickCloseUnderMemcheckHasNoFaultOfItsOwn)
+{
+    char report[] = "/tmp/basin_memcheck_XXXXXX";
+    const int fd = mkstemp(report);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::vector<std::string> command = memcheckCommand(report, ProgramPath);
+    ASSERT_FALSE(command.empty()) << "valgrind is not on PATH";
+    const Window window =
+        start(command[0], std::vector<std::string>(command.begin() + 1, command.end()), 240);
+    ASSERT_NE(window, 0u) << "no start-up picture under valgrind";
+
+    const int x = area.left + 100;
+    const int y = area.top + 50;
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    click(area, x, y, true);
+    EXPECT_EQ(waitForPicture(session.connection, window, currentView, area.width, area.height,
+                             240),
+              0)
+        << "no picture of the clicked view under valgrind";
+    closeAndExpectExitZero(window, 240);
+
+    std::vector<MemcheckError> errors;
+    std::string reason;
+    const bool read = readMemcheckReport(report, errors, reason);
+    std::remove(report);
+    ASSERT_TRUE(read) << reason;
+    std::string others;
+    for (const MemcheckError& error : programsOwnErrors(errors, ProgramPath, others))
+        ADD_FAILURE() << "the program's own: " << describeError(error);
+    std::printf("%zu errors in the report\n%s", errors.size(), others.c_str());
+}
+
+} // namespace

@@ -15,7 +15,6 @@
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -69,12 +68,6 @@ long differingPixels(Display* display, Window window, const std::vector<COLORREF
     return wrong;
 }
 
-void pause(double seconds)
-{
-    struct timespec interval = {time_t(seconds), long((seconds - time_t(seconds)) * 1e9)};
-    nanosleep(&interval, nullptr);
-}
-
 // Waits until the window is width x height and shows the picture of `view`;
 // returns the pixels that still differ at the timeout (0 once it shows).
 long waitForPicture(Display* display, Window window, ViewState view, int width, int height,
@@ -91,7 +84,7 @@ long waitForPicture(Display* display, Window window, ViewState view, int width, 
             if (wrong == 0)
                 return 0;
         }
-        pause(0.05);
+        sleepFor(0.05);
     } while (secondsSince(began) < timeoutSeconds);
     return wrong;
 }
@@ -228,14 +221,7 @@ TEST(BasinWithoutDisplay, FailsAtOnceWithOneLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Finished run = runToEnd(ProgramPath, c.changes, 10);
-        const std::string& message = run.stderrText;
-        ASSERT_TRUE(run.ended) << "still running without a display";
-        ASSERT_TRUE(WIFEXITED(run.status));
-        EXPECT_NE(WEXITSTATUS(run.status), 0);
-        // Not a speed figure but the promise to the user: the answer comes at once.
-        EXPECT_LT(run.seconds, 1.0) << "took " << run.seconds << " s to give up";
-        EXPECT_NE(message.find("display"), std::string::npos) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(brokenNoDisplayPromise(run), "");
     }
 }
 

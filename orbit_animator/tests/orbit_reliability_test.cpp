@@ -82,12 +82,6 @@ Picture grabPicture(Display* display, Window window)
     return picture;
 }
 
-void pause(double seconds)
-{
-    struct timespec interval = {time_t(seconds), long((seconds - time_t(seconds)) * 1e9)};
-    nanosleep(&interval, nullptr);
-}
-
 // A field in kB from /proc/PID/status (VmRSS, VmHWM), or -1.
 long statusKilobytes(pid_t pid, const char* field)
 {
@@ -162,7 +156,7 @@ TEST_F(OrbitReliabilityTest, ResidentSizeStaysFlatOver5000Frames)
             residentKb[frames] = statusKilobytes(program.pid, "VmRSS");
             next += SampleEvery;
         } else {
-            pause(0.005);
+            sleepFor(0.005);
         }
     }
     const double seconds = secondsSince(began);
@@ -216,12 +210,12 @@ TEST_F(OrbitReliabilityTest, StartRunCloseUnderMemcheckHasNoFaultOfItsOwn)
     Picture first;
     while ((first = grabPicture(session.connection, window)).white < 1000 &&
            secondsSince(began) < 300)
-        pause(0.2);
+        sleepFor(0.2);
     ASSERT_GE(first.white, 1000) << "no frame shown under valgrind";
     Picture later;
     while ((later = grabPicture(session.connection, window)).hash == first.hash &&
            secondsSince(began) < 300)
-        pause(0.2);
+        sleepFor(0.2);
     EXPECT_NE(later.hash, first.hash) << "the picture did not change under valgrind";
 
     sendDeleteWindow(session.connection, window);

@@ -207,15 +207,7 @@ TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Finished run = runToEnd(ProgramPath, {c.change}, 10);
-        const std::string& message = run.stderrText;
-        ASSERT_TRUE(run.ended) << "still running without a display";
-        ASSERT_TRUE(WIFEXITED(run.status));
-        EXPECT_NE(WEXITSTATUS(run.status), 0);
-        // Not a speed figure but the promise to the user: no retrying, no
-        // waiting for a server to appear; the answer comes at once.
-        EXPECT_LT(run.seconds, 1.0) << "took " << run.seconds << " s to give up";
-        EXPECT_NE(message.find("display"), std::string::npos) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(brokenNoDisplayPromise(run), "");
     }
 }
 

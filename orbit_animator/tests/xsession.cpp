@@ -83,6 +83,11 @@ bool reap(pid_t pid, double timeoutSeconds, int& status)
 
 } // namespace
 
+void sleepFor(double seconds)
+{
+    pause(seconds);
+}
+
 double secondsSince(const struct timespec& start)
 {
     const struct timespec t = now();
@@ -282,6 +287,23 @@ Finished runToEnd(const std::string& path, const std::vector<std::string>& chang
     finished.stderrText = readStderr(program);
     endProgram(program);
     return finished;
+}
+
+std::string brokenNoDisplayPromise(const Finished& run)
+{
+    if (!run.ended)
+        return "still running without a display";
+    if (!WIFEXITED(run.status))
+        return "ended by signal " + std::to_string(WTERMSIG(run.status));
+    if (WEXITSTATUS(run.status) == 0)
+        return "exit code 0";
+    if (run.seconds >= 1.0)
+        return "took " + std::to_string(run.seconds) + " s to give up";
+    const std::string& text = run.stderrText;
+    if (text.find("display") == std::string::npos ||
+        text.find('\n') != text.size() - 1)
+        return "not one line naming the display on stderr: \"" + text + "\"";
+    return std::string();
 }
 
 std::string deadDisplay()

@@ -56,6 +56,12 @@ struct Finished {
 Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
                   double timeoutSeconds);
 
+// What a user is promised when there is no display: the program ends within
+// a second (no retrying, no waiting for a server), with a non-zero exit code
+// and one line on stderr that names the display. Empty when `run` kept it;
+// otherwise what went wrong.
+std::string brokenNoDisplayPromise(const Finished& run);
+
 // A display with no server: none of Xvfb's own choices (it takes the lowest
 // free numbers) and no socket or lock file on this machine.
 std::string deadDisplay();
@@ -64,3 +70,4 @@ std::string deadDisplay();
 std::string commandOutput(const std::string& command);
 
 double secondsSince(const struct timespec& start);
+void sleepFor(double seconds);

@@ -43,11 +43,11 @@ void renderPass(benchmark::State& state, Mode mode, Size size)
     const NewtonIsa isa = mode.vector ? bestNewtonIsa() : NewtonIsaPlain;
     for (auto _ : state)
         renderViewUsing(window, isa, mode.onWorkers);
-    state.SetItemsProcessed(state.iterations() * (size.width + 1) * (size.height + 1));
-    state.SetLabel("items = samples");
 }
 
-// Google Benchmark's console output, then a table of ratios to the plain pass.
+// Google Benchmark's console output, then a table of ratios to the plain pass
+// and of samples per second, both from wall-clock times (a pass on the
+// workers spends little of its time on the calling thread).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -72,11 +72,13 @@ public:
             const auto plain = times.find("RenderPass/plain" + suffix);
             if (plain == times.end())
                 continue;
+            const double samples = double(size.width + 1) * (size.height + 1);
             for (const Mode& mode : modes) {
                 const auto time = times.find(std::string("RenderPass/") + mode.name + suffix);
                 if (time != times.end())
-                    std::printf("  %-32s %6.1f x\n", time->first.c_str(),
-                                plain->second / time->second);
+                    std::printf("  %-30s %6.1f x  %8.1f M samples/s\n", time->first.c_str(),
+                                plain->second / time->second,
+                                samples / time->second * 1e3 / 1e6);
             }
         }
     }

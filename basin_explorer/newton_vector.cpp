@@ -94,11 +94,13 @@ bool newtonIsaSupported(NewtonIsa isa)
 #ifdef NEWTON_SSE2
     case NewtonIsaSse2:
         return true;
-    case NewtonIsaAvx2:
+    case NewtonIsaAvx2: {
         // libgcc reports AVX2 only where the operating system also saves
-        // the wide registers (OSXSAVE and XCR0), so the answer is safe to use.
-        __builtin_cpu_init();
-        return NewtonAvx2Built && __builtin_cpu_supports("avx2");
+        // the wide registers (OSXSAVE and XCR0), so the answer is safe to
+        // use. Asked once: in a virtual machine each CPUID is costly.
+        static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+        return NewtonAvx2Built && avx2;
+    }
 #endif
     default:
         return false;

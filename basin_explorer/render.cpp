@@ -7,10 +7,9 @@
 // columns ahead may come from the worker pool: each worker takes the next
 // column not yet taken, fills its counts into static storage and marks it
 // done, while the calling thread writes the columns in order, each as soon
-// as it is done (and, with few workers, computes columns ahead itself when
-// it would otherwise wait).
-// The workers get the frame mapping as a copy, never the view, and the pass
-// returns only when they have all finished.
+// as it is done, and computes columns ahead itself when it would otherwise
+// wait. The workers get the frame mapping as a copy,
+// never the view, and the pass returns only when they have all finished.
 #include "render.h"
 
 #include "newton.h"
@@ -24,13 +23,6 @@ namespace {
 
 // Start points go to the kernel in runs of this many rows.
 constexpr int ChunkRows = 256;
-
-// With fewer workers than this the calling thread computes columns ahead
-// whenever it would otherwise wait; with more it only waits, because then it
-// is the slower side (one SetPixel per sample), and a column it computed
-// would hold up its writing. Measured on a 15-core Zen 3: helping halves the
-// pass with 1 worker and still gains with 6, and costs a third with 14.
-constexpr int HelpBelowWorkers = 8;
 
 struct PassJob {
     FrameMapping mapping;
@@ -141,11 +133,14 @@ void renderColumns(HDC context, const PassJob& job, bool onWorkers)
     // The pool's lock publishes the job and the cleared marks.
     if (onWorkers)
         runOnWorkers(computeColumns, nullptr);
-    // Alone, the calling thread computes each column in turn.
-    const bool help = !onWorkers || workerCount() < HelpBelowWorkers;
     for (int i = 0; i < job.columns; ++i) {
+        // Rather than wait, the calling thread computes the next column not
+        // yet taken, if any: with few workers it would otherwise idle, and
+        // with many the columns are nearly always done before it needs them
+        // (it is the slower side, one SetPixel per sample). Alone, it
+        // computes each column in turn.
         while (!columnDone(&i))
-            if (!help || !computeNextColumn(job))
+            if (!computeNextColumn(job))
                 waitUntil(columnDone, &i);
         writeCounts(context, band, i, 0, job.rows, pass.counts + long(i) * job.rows);
     }

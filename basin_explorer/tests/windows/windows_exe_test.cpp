@@ -2,9 +2,7 @@
 // toolchain's own objdump and windres: a Windows GUI program that imports
 // from USER32, GDI32 and the C runtime alone, with one application icon,
 // group 500, of one 32 x 32 image in 16 colours.
-#include "tools/testing/test_process.h"
-
-#include <gtest/gtest.h>
+#include "windows_build.h"
 
 #include <cstdint>
 #include <set>
@@ -13,19 +11,6 @@
 #include <vector>
 
 namespace {
-
-const std::string exePath = WINDOWS_BUILD_DIR "/bin/basin_explorer.exe";
-const std::string icoPath = WINDOWS_BUILD_DIR "/icons/basin_explorer.ico";
-
-// Skips (with the reason) when the toolchain is missing; fails when it is
-// there but the build did not produce the program.
-#define REQUIRE_WINDOWS_BUILD(tool)                                                            \
-    do {                                                                                       \
-        if (!onPath(tool))                                                                     \
-            GTEST_SKIP() << tool << " not found (Debian binutils-mingw-w64-x86-64); the "      \
-                                    "Windows build is not checked";                            \
-        ASSERT_FALSE(readFile(exePath).empty()) << exePath << " was not built";               \
-    } while (0)
 
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& start)
 {

@@ -1,0 +1,297 @@
+// basin_explorer.exe on Wine, an independent implementation of Win32, on a
+// private Xvfb with no window manager: the window shows exactly the render
+// pass's picture of the initial view at the client size Wine gives, a left
+// click turns it into the picture of the view that click makes, and closing
+// the window ends the process with exit code 0. The expected pictures come
+// from the render pass itself, run here through the headless backend.
+//
+// Without a window manager, Wine's X window is the client area alone, and the
+// Win32 window rectangle is that area grown by Wine's own frame: 4 pixels
+// left, right and bottom, 23 pixels (border and caption) on top.
+#include "windows_build.h"
+
+#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/render.h"
+#include "basin_explorer/view.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WindowSize = 300; // outer width and height that the program asks for
+constexpr int FrameLeft = 4;
+constexpr int FrameRight = 4;
+constexpr int FrameTop = 23;
+constexpr int FrameBottom = 4;
+
+std::string wineBinary()
+{
+    for (const char* candidate : {"/usr/lib/wine/wine64", "wine64", "wine"})
+        if (onPath(candidate))
+            return candidate;
+    return "";
+}
+
+long nowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+struct Picture {
+    int width;
+    int height;
+    std::vector<COLORREF> pixels; // row by row, COLORREF 0x00BBGGRR
+};
+
+// The render pass of view into a client area of the given size.
+Picture renderedPicture(ViewState view, int width, int height)
+{
+    currentView = view;
+    renderView(headlessWindow(width, height));
+    Picture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.pixels.push_back(headlessPixel(x, y));
+    return picture;
+}
+
+// The X window's content, a TrueColor 0xRRGGBB per pixel, as COLORREF.
+Picture screenshot(Display* display, Window window, int width, int height)
+{
+    Picture picture{width, height, {}};
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long rgb = XGetPixel(image, x, y);
+            picture.pixels.push_back(COLORREF(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) |
+                                              ((rgb & 0xFF) << 16)));
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+std::string differences(const Picture& seen, const Picture& expected)
+{
+    if (seen.pixels.size() != expected.pixels.size())
+        return "no picture could be read";
+    long count = 0;
+    std::string first;
+    for (std::size_t k = 0; k < seen.pixels.size(); ++k) {
+        if (seen.pixels[k] == expected.pixels[k])
+            continue;
+        if (count++ == 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "first at (%d, %d): 0x%06lX instead of 0x%06lX",
+                          int(k % seen.width), int(k / seen.width), (unsigned long)seen.pixels[k],
+                          (unsigned long)expected.pixels[k]);
+            first = text;
+        }
+    }
+    return std::to_string(count) + " pixels differ; " + first;
+}
+
+// A top-level window with the given title that is mapped, or None.
+Window findWindow(Display* display, const char* title)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return None;
+    for (unsigned k = 0; k < count && found == None; ++k) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[k], &name) && name && std::strcmp(name, title) == 0 &&
+            XGetWindowAttributes(display, children[k], &attributes) &&
+            attributes.map_state == IsViewable)
+            found = children[k];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// What a window manager's close button does: WM_DELETE_WINDOW.
+void requestClose(Display* display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// One Wine session: Xvfb, a fresh prefix in the build folder, the program.
+class WineWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("x86_64-w64-mingw32-objdump"))
+            GTEST_SKIP() << "mingw-w64 (Debian binutils-mingw-w64-x86-64) not found; "
+                            "basin_explorer.exe is not built, so it is not run under Wine";
+        ASSERT_FALSE(readFile(exePath).empty()) << exePath << " was not built";
+        wine = wineBinary();
+        if (wine.empty())
+            GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
+        ASSERT_TRUE(startXvfb(server, "1024x768x24")) << "Xvfb did not start";
+        display = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(display, nullptr) << "cannot open " << server.display;
+
+        removeTree(WinePrefix);
+        displayVariable = "DISPLAY=" + server.display;
+        prefixVariable = std::string("WINEPREFIX=") + WinePrefix;
+        const char* environment[] = {displayVariable.c_str(), prefixVariable.c_str(),
+                                     "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+                                     nullptr};
+        const char* argv[] = {wine.c_str(), exePath.c_str(), nullptr};
+        program = startProcess(argv, environment, WineLog);
+        ASSERT_GT(program, 0);
+        wineStarted = true;
+    }
+
+    void TearDown() override
+    {
+        stopProcess(program);
+        // Ends the server of this prefix alone, and with it the helper
+        // processes (services, explorer, device hosts) that Wine started.
+        if (wineStarted) {
+            int code = 0;
+            commandOutput("WINEPREFIX='" + std::string(WinePrefix) + "' " + wineServer() +
+                              " -k 2>/dev/null",
+                          code);
+        }
+        if (display)
+            XCloseDisplay(display);
+        stopXvfb(server);
+        removeTree(WinePrefix);
+    }
+
+    std::string wineServer() const
+    {
+        const std::string directory = wine.substr(0, wine.rfind('/') + 1);
+        for (const std::string& candidate : {directory + "wineserver", std::string("wineserver")})
+            if (onPath(candidate.c_str()))
+                return candidate;
+        return "wineserver";
+    }
+
+    // The program's window once Wine has mapped it: a fresh prefix takes
+    // several seconds to create first.
+    bool waitForWindow(int timeoutMs)
+    {
+        const long deadline = nowMs() + timeoutMs;
+        while (nowMs() < deadline) {
+            window = findWindow(display, "Orbelin1");
+            if (window != None) {
+                XWindowAttributes attributes;
+                XGetWindowAttributes(display, window, &attributes);
+                Window child;
+                XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &clientX,
+                                      &clientY, &child);
+                clientWidth = attributes.width;
+                clientHeight = attributes.height;
+                return true;
+            }
+            int code = 0;
+            if (waitForExit(program, 100, code)) {
+                program = -1;
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Polls the window until it shows expected; the difference otherwise.
+    std::string waitForPicture(const Picture& expected, int timeoutMs)
+    {
+        const long deadline = nowMs() + timeoutMs;
+        std::string difference;
+        do {
+            const Picture seen = screenshot(display, window, expected.width, expected.height);
+            if (seen.pixels == expected.pixels)
+                return "";
+            difference = differences(seen, expected);
+            usleep(100000);
+        } while (nowMs() < deadline);
+        return difference;
+    }
+
+    static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
+    static constexpr const char* WineLog = WINE_PREFIX_DIR ".log";
+
+    std::string wine;
+    XServer server = {-1, ""};
+    Display* display = nullptr;
+    std::string displayVariable;
+    std::string prefixVariable;
+    pid_t program = -1;
+    bool wineStarted = false;
+    Window window = None;
+    int clientX = 0;
+    int clientY = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+};
+
+TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
+{
+    ASSERT_TRUE(waitForWindow(90000)) << "no \"Orbelin1\" window appeared; see " << WineLog;
+    // Wine's frame, measured: the 300 x 300 window has a 292 x 273 client area.
+    EXPECT_EQ(clientWidth, WindowSize - FrameLeft - FrameRight);
+    EXPECT_EQ(clientHeight, WindowSize - FrameTop - FrameBottom);
+
+    const ViewState initial = {0.0f, 0.0f, 1.0f};
+    const Picture first = renderedPicture(initial, clientWidth, clientHeight);
+    const std::string firstDifference = waitForPicture(first, 20000);
+    ASSERT_EQ(firstDifference, "") << "initial picture";
+
+    // A left click at a point of the client area, in screen coordinates.
+    const int cursorX = clientX + 200;
+    const int cursorY = clientY + 80;
+    int code = 0;
+    const std::string clicked =
+        commandOutput(displayVariable + " xdotool mousemove " + std::to_string(cursorX) + " " +
+                          std::to_string(cursorY) + " click 1 2>&1",
+                      code);
+    ASSERT_EQ(code, 0) << clicked;
+    // The view that the click makes, from Wine's window rectangle.
+    const int left = clientX - FrameLeft;
+    const int top = clientY - FrameTop;
+    const int right = clientX + clientWidth + FrameRight;
+    const int bottom = clientY + clientHeight + FrameBottom;
+    currentView = initial;
+    recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
+                    float(cursorX), float(cursorY));
+    zoomIn();
+    const Picture zoomed = renderedPicture(currentView, clientWidth, clientHeight);
+    EXPECT_EQ(waitForPicture(zoomed, 20000), "") << "picture after the left click";
+
+    requestClose(display, window);
+    int exitCode = -1;
+    ASSERT_TRUE(waitForExit(program, 20000, exitCode)) << "the program did not end on close";
+    program = -1;
+    EXPECT_EQ(exitCode, 0);
+}
+
+} // namespace

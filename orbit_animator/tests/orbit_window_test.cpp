@@ -1,0 +1,236 @@
+// orbit_animator as a user meets it: the real program in a real window on a
+// private Xvfb with Mesa's software GL, inspected through X requests and a
+// screenshot, closed the way a window manager closes it.
+// GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
+#include <gtest/gtest.h>
+
+#include "orbit_animator/kick_schedule.h"
+#include "orbit_animator/standard_map.h"
+#include "orbit_animator/tests/xsession.h"
+
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
+constexpr int Side = 500;
+typedef std::bitset<Side * Side> Picture;
+
+class OrbitWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
+    }
+    void TearDown() override
+    {
+        endProgram(program);
+        stopXSession(session);
+    }
+
+    Window start(const std::vector<std::string>& arguments)
+    {
+        program = startProgram(ProgramPath, arguments, {"DISPLAY=" + session.display}, false);
+        return waitForWindow(session.connection, "Veltrane", 20);
+    }
+
+    XSession session;
+    Program program;
+};
+
+// The window's white pixels; false if any pixel is neither black nor white.
+bool grabPicture(Display* display, Window window, Picture& white, int& others)
+{
+    XImage* image = XGetImage(display, window, 0, 0, Side, Side, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    white.reset();
+    others = 0;
+    for (int row = 0; row < Side; ++row)
+        for (int column = 0; column < Side; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
+            if (pixel == 0xFFFFFF)
+                white.set(size_t(row * Side + column));
+            else if (pixel != 0)
+                ++others;
+        }
+    XDestroyImage(image);
+    return true;
+}
+
+// Where GL puts a point of the view [0, TwoPi]^2 in a 500 x 500 window: the
+// orthographic matrix and the viewport transform in single precision, then
+// the pixel whose square holds the point. Points on a pixel edge may land
+// one pixel off in the software rasteriser; the comparison tolerates that.
+void rasterPoint(void* context, float x, float y)
+{
+    const float scale = float(2.0 / TwoPi);
+    const float column = std::floor((scale * x - 1.0f) * 250.0f + 250.0f);
+    const float rowUp = std::floor((scale * y - 1.0f) * 250.0f + 250.0f);
+    if (column < 0 || column >= Side || rowUp < 0 || rowUp >= Side)
+        return;
+    static_cast<Picture*>(context)->set(size_t((Side - 1 - int(rowUp)) * Side + int(column)));
+}
+
+TEST_F(OrbitWindowTest, TitlePlacementAndClass)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"no arguments", {}},
+        // glutInit reads the option; the geometry set after it wins.
+        {"-geometry 200x200+50+50", {"-geometry", "200x200+50+50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window window = start(c.arguments);
+        ASSERT_NE(window, 0u) << "no viewable window titled Veltrane";
+
+        Window root, child;
+        int x, y, rootX = -1, rootY = -1;
+        unsigned width, height, border, depth;
+        ASSERT_TRUE(XGetGeometry(session.connection, window, &root, &x, &y, &width, &height,
+                                 &border, &depth));
+        XTranslateCoordinates(session.connection, window, root, 0, 0, &rootX, &rootY, &child);
+        EXPECT_EQ(rootX, 0);
+        EXPECT_EQ(rootY, 0);
+        EXPECT_EQ(width, 500u);
+        EXPECT_EQ(height, 500u);
+
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", window);
+        EXPECT_EQ(commandOutput("xprop -display " + session.display + " -id " + id + " WM_CLASS"),
+                  "WM_CLASS(STRING) = \"orbit_animator\", \"Veltrane\"\n");
+        endProgram(program);
+    }
+}
+
+struct Match {
+    double kick = 0;
+    double best = 0;
+    double second = 0;
+};
+
+// Jaccard similarity of the white pixels of the shot and of a raster.
+void score(const Picture& shot, const Picture& raster, double k, Match& match)
+{
+    const double similarity = double((raster & shot).count()) / double((raster | shot).count());
+    if (similarity > match.best) {
+        match.second = match.best;
+        match.best = similarity;
+        match.kick = k;
+    } else if (similarity > match.second) {
+        match.second = similarity;
+    }
+}
+
+TEST_F(OrbitWindowTest, ScreenshotsAreTheFieldAtKicksOfTheSchedule)
+{
+    const Window window = start({});
+    ASSERT_NE(window, 0u);
+
+    // The window may be blank until the first frame is shown; a later shot
+    // must show another frame, as the kick moves on at every idle pass.
+    Picture shots[2];
+    int others[2] = {0, 0};
+    struct timespec began;
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    do {
+        ASSERT_TRUE(grabPicture(session.connection, window, shots[0], others[0]));
+    } while (shots[0].count() < 1000 && secondsSince(began) < 20);
+    ASSERT_GE(shots[0].count(), 1000u) << "no frame appeared";
+    // Some way into the sweep, where chaotic layers show every bit of the map.
+    struct timespec second = {1, 500000000};
+    nanosleep(&second, nullptr);
+    do {
+        ASSERT_TRUE(grabPicture(session.connection, window, shots[1], others[1]));
+    } while (shots[1] == shots[0] && secondsSince(began) < 20);
+    endProgram(program);
+    ASSERT_NE(shots[1], shots[0]) << "the picture does not change";
+
+    // Raster the field at every kick of one sweep: each shot must be one of
+    // them, and far closer to it than to any other.
+    std::unique_ptr<Picture> raster(new Picture);
+    Match matches[2];
+    double k = KickStart;
+    for (int n = 0; n < 681; ++n, k = nextKick(k)) {
+        raster->reset();
+        kick = k;
+        drawOrbitField(rasterPoint, raster.get());
+        for (int i = 0; i < 2; ++i)
+            score(shots[i], *raster, k, matches[i]);
+    }
+    kick = KickStart;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first frame shown" : "a later frame");
+        std::printf("shot %d: best match at kick %.17g, similarity %.4f, next best %.4f\n", i,
+                    matches[i].kick, matches[i].best, matches[i].second);
+        EXPECT_EQ(others[i], 0) << "pixels that are neither black nor white";
+        EXPECT_GT(matches[i].best, 0.95);
+        EXPECT_LT(matches[i].second, matches[i].best - 0.2);
+    }
+    EXPECT_NE(matches[0].kick, matches[1].kick);
+}
+
+TEST_F(OrbitWindowTest, ClosingTheWindowEndsWithExitCodeZero)
+{
+    const Window window = start({});
+    ASSERT_NE(window, 0u);
+    sendDeleteWindow(session.connection, window);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(program, 10, status)) << "still running after the window was closed";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A display number with no server: none of Xvfb's own choices (it takes the
+// lowest free numbers) and no socket or lock file on this machine.
+std::string deadDisplay()
+{
+    for (int n = 50000;; ++n) {
+        struct stat info;
+        const std::string number = std::to_string(n);
+        if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 &&
+            stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
+            return ":" + number;
+    }
+}
+
+TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
+{
+    struct Case {
+        const char* name;
+        std::string change;
+    };
+    const Case cases[] = {
+        {"DISPLAY unset", "DISPLAY"},
+        {"DISPLAY without a server", "DISPLAY=" + deadDisplay()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program = startProgram(ProgramPath, {}, {c.change}, true);
+        int status = 0;
+        const bool ended = waitForExit(program, 10, status);
+        const std::string message = readStderr(program);
+        endProgram(program);
+        ASSERT_TRUE(ended) << "still running without a display";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        EXPECT_NE(message.find("display"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+} // namespace

@@ -7,3 +7,12 @@
 
 // The basins of z^3 - 1 in the view basin_explorer starts with.
 void drawBasinIcon(IconImage& image);
+
+// The kick of the standard-map icon: just below the break-up of the last
+// invariant circle (about 0.9716), so islands and the chaotic sea show side
+// by side.
+constexpr double OrbitIconKick = 0.97;
+
+// The orbit field of orbit_animator at OrbitIconKick over its [0, TwoPi]
+// square view, each pixel in the colour of the orbit that visits it most.
+void drawOrbitIcon(IconImage& image);

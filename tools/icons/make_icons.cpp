@@ -17,6 +17,7 @@ struct Icon {
 
 const Icon icons[] = {
     {"basin_explorer", drawBasinIcon},
+    {"orbit_animator", drawOrbitIcon},
 };
 
 bool writeOne(const char* directory, const char* name, const char* extension,

@@ -1,12 +1,14 @@
 // The icon files: checksums against published check values, the palette
-// reduction, and the written .ico and PNG decoded by an independent reader
-// (ImageMagick) back to the picture the program draws first.
+// reduction, the written .ico and PNG files decoded by an independent reader
+// (ImageMagick) back to their pictures, basin_explorer's being the picture
+// the program draws first, and the standard-map portrait's coverage.
 #include "tools/icons/icon_files.h"
 #include "tools/icons/icon_pictures.h"
 
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
+#include "orbit_animator/standard_map.h"
 
 #include "tools/testing/test_process.h"
 
@@ -118,39 +120,98 @@ protected:
     std::string directory;
 };
 
-TEST_F(IconTool, FilesDecodeToTheInitialPictureAt32By32)
+// The RGB bytes of a picture, row by row, as a decoder returns them.
+std::string rgbBytes(const Rgb (&pixels)[IconSize][IconSize])
+{
+    std::string bytes;
+    for (const auto& row : pixels)
+        for (const Rgb& p : row)
+            bytes += {char(p.r), char(p.g), char(p.b)};
+    return bytes;
+}
+
+std::string rgbBytes(const IconImage& image)
+{
+    static Rgb pixels[IconSize][IconSize];
+    for (int y = 0; y < IconSize; ++y)
+        for (int x = 0; x < IconSize; ++x)
+            pixels[y][x] = image.palette[image.index[y][x]];
+    return rgbBytes(pixels);
+}
+
+TEST_F(IconTool, FilesDecodeToThePicturesDrawn)
 {
     if (!onPath("convert"))
         GTEST_SKIP() << "ImageMagick's convert is not installed; cannot decode the icons";
     int code = 0;
-    const std::string output = commandOutput(std::string(MAKE_ICONS) + " " + directory + " 2>&1", code);
+    const std::string output =
+        commandOutput(std::string(MAKE_ICONS) + " " + directory + " 2>&1", code);
     ASSERT_EQ(code, 0) << output;
 
-    // The program's first picture, drawn by the render pass into a 32 x 32
-    // client area and reduced to the palette.
+    // basin_explorer's first picture: the render pass into a 32 x 32 client
+    // area, reduced to the palette.
     currentView = {0.0f, 0.0f, 1.0f};
     renderView(headlessWindow(IconSize, IconSize));
-    std::uint8_t expected[IconSize * IconSize * 3];
+    static Rgb basin[IconSize][IconSize];
     for (int y = 0; y < IconSize; ++y) {
         for (int x = 0; x < IconSize; ++x) {
             const COLORREF colour = headlessPixel(x, y);
             const Rgb rgb = {std::uint8_t(colour), std::uint8_t(colour >> 8),
                              std::uint8_t(colour >> 16)};
-            const Rgb nearest = StandardPalette[nearestPaletteIndex(rgb, StandardPalette)];
-            std::uint8_t* at = expected + 3 * (y * IconSize + x);
-            at[0] = nearest.r;
-            at[1] = nearest.g;
-            at[2] = nearest.b;
+            basin[y][x] = StandardPalette[nearestPaletteIndex(rgb, StandardPalette)];
         }
     }
-    for (const char* file : {"basin_explorer.ico", "basin_explorer.png"}) {
-        SCOPED_TRACE(file);
+    static IconImage orbit;
+    drawOrbitIcon(orbit);
+
+    struct Case {
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"basin_explorer.ico", rgbBytes(basin)},
+        {"basin_explorer.png", rgbBytes(basin)},
+        {"orbit_animator.ico", rgbBytes(orbit)},
+        {"orbit_animator.png", rgbBytes(orbit)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         const std::string decoded =
-            commandOutput("convert '" + directory + "/" + file + "' -depth 8 rgb:-", code);
+            commandOutput("convert '" + directory + "/" + c.file + "' -depth 8 rgb:-", code);
         ASSERT_EQ(code, 0);
-        ASSERT_EQ(decoded.size(), sizeof expected);
-        EXPECT_EQ(std::memcmp(decoded.data(), expected, sizeof expected), 0);
+        EXPECT_TRUE(decoded == c.expected);
     }
+}
+
+bool visitedPixel[IconSize][IconSize];
+
+void markVisit(void*, float x, float y)
+{
+    // Momentum is not reduced; points above or below the square are off the view.
+    if (x >= 0 && y >= 0 && x < TwoPi && y < TwoPi)
+        visitedPixel[IconSize - 1 - int(y / TwoPi * IconSize)][int(x / TwoPi * IconSize)] = true;
+}
+
+TEST(OrbitIcon, ColoursExactlyThePixelsTheOrbitFieldVisits)
+{
+    kick = 0.25;
+    static IconImage image;
+    drawOrbitIcon(image);
+    EXPECT_EQ(kick, 0.25) << "the program's kick is left as it was";
+
+    kick = OrbitIconKick;
+    drawOrbitField(markVisit, nullptr);
+    int visited = 0;
+    for (int y = 0; y < IconSize; ++y) {
+        for (int x = 0; x < IconSize; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            visited += visitedPixel[y][x];
+            EXPECT_EQ(image.index[y][x] != 0, visitedPixel[y][x]);
+        }
+    }
+    // Islands and chaos: neither an empty nor a full square.
+    EXPECT_GT(visited, IconSize * IconSize / 2);
+    EXPECT_LT(visited, IconSize * IconSize);
 }
 
 TEST_F(IconTool, FailuresEndWithAMessageAndNonZeroStatus)

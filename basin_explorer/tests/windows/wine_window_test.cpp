@@ -13,16 +13,15 @@
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
+#include "orbit_animator/tests/xsession.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,19 +33,16 @@ constexpr int FrameRight = 4;
 constexpr int FrameTop = 23;
 constexpr int FrameBottom = 4;
 
+// Debian installs the 64-bit loader outside PATH; elsewhere it is wine64 or wine.
 std::string wineBinary()
 {
-    for (const char* candidate : {"/usr/lib/wine/wine64", "wine64", "wine"})
-        if (onPath(candidate))
-            return candidate;
+    for (const char* candidate : {"/usr/lib/wine/wine64", "wine64", "wine"}) {
+        int code = 0;
+        std::string path = commandOutput(std::string("command -v ") + candidate, code);
+        if (code == 0 && !path.empty())
+            return path.substr(0, path.find('\n'));
+    }
     return "";
-}
-
-long nowMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
 struct Picture {
@@ -105,43 +101,6 @@ std::string differences(const Picture& seen, const Picture& expected)
     return std::to_string(count) + " pixels differ; " + first;
 }
 
-// A top-level window with the given title that is mapped, or None.
-Window findWindow(Display* display, const char* title)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return None;
-    for (unsigned k = 0; k < count && found == None; ++k) {
-        char* name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[k], &name) && name && std::strcmp(name, title) == 0 &&
-            XGetWindowAttributes(display, children[k], &attributes) &&
-            attributes.map_state == IsViewable)
-            found = children[k];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// What a window manager's close button does: WM_DELETE_WINDOW.
-void requestClose(Display* display, Window window)
-{
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 // One Wine session: Xvfb, a fresh prefix in the build folder, the program.
 class WineWindow : public ::testing::Test {
 protected:
@@ -154,25 +113,22 @@ protected:
         wine = wineBinary();
         if (wine.empty())
             GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
-        ASSERT_TRUE(startXvfb(server, "1024x768x24")) << "Xvfb did not start";
-        display = XOpenDisplay(server.display.c_str());
-        ASSERT_NE(display, nullptr) << "cannot open " << server.display;
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
 
         removeTree(WinePrefix);
-        displayVariable = "DISPLAY=" + server.display;
-        prefixVariable = std::string("WINEPREFIX=") + WinePrefix;
-        const char* environment[] = {displayVariable.c_str(), prefixVariable.c_str(),
-                                     "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-                                     nullptr};
-        const char* argv[] = {wine.c_str(), exePath.c_str(), nullptr};
-        program = startProcess(argv, environment, WineLog);
-        ASSERT_GT(program, 0);
+        displayVariable = "DISPLAY=" + session.display;
+        program = startProgram(wine, {exePath},
+                               {displayVariable, std::string("WINEPREFIX=") + WinePrefix,
+                                "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="},
+                               true);
+        ASSERT_GT(program.pid, 0);
         wineStarted = true;
     }
 
     void TearDown() override
     {
-        stopProcess(program);
+        endProgram(program);
         // Ends the server of this prefix alone, and with it the helper
         // processes (services, explorer, device hosts) that Wine started.
         if (wineStarted) {
@@ -181,73 +137,58 @@ protected:
                               " -k 2>/dev/null",
                           code);
         }
-        if (display)
-            XCloseDisplay(display);
-        stopXvfb(server);
+        stopXSession(session);
         removeTree(WinePrefix);
     }
 
     std::string wineServer() const
     {
-        const std::string directory = wine.substr(0, wine.rfind('/') + 1);
-        for (const std::string& candidate : {directory + "wineserver", std::string("wineserver")})
-            if (onPath(candidate.c_str()))
-                return candidate;
-        return "wineserver";
+        const std::string sibling = wine.substr(0, wine.rfind('/') + 1) + "wineserver";
+        return onPath(sibling.c_str()) ? sibling : "wineserver";
     }
 
-    // The program's window once Wine has mapped it: a fresh prefix takes
-    // several seconds to create first.
-    bool waitForWindow(int timeoutMs)
+    // The program's window once Wine has mapped it (a fresh prefix takes
+    // several seconds to create first), with its place and size on screen.
+    bool waitForProgramWindow(double timeoutSeconds)
     {
-        const long deadline = nowMs() + timeoutMs;
-        while (nowMs() < deadline) {
-            window = findWindow(display, "Orbelin1");
-            if (window != None) {
-                XWindowAttributes attributes;
-                XGetWindowAttributes(display, window, &attributes);
-                Window child;
-                XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &clientX,
-                                      &clientY, &child);
-                clientWidth = attributes.width;
-                clientHeight = attributes.height;
-                return true;
-            }
-            int code = 0;
-            if (waitForExit(program, 100, code)) {
-                program = -1;
-                return false;
-            }
-        }
-        return false;
+        window = waitForWindow(session.connection, "Orbelin1", timeoutSeconds);
+        if (window == 0)
+            return false;
+        XWindowAttributes attributes;
+        XGetWindowAttributes(session.connection, window, &attributes);
+        Window child;
+        XTranslateCoordinates(session.connection, window, DefaultRootWindow(session.connection),
+                              0, 0, &clientX, &clientY, &child);
+        clientWidth = attributes.width;
+        clientHeight = attributes.height;
+        return true;
     }
 
     // Polls the window until it shows expected; the difference otherwise.
-    std::string waitForPicture(const Picture& expected, int timeoutMs)
+    std::string waitForPicture(const Picture& expected, double timeoutSeconds)
     {
-        const long deadline = nowMs() + timeoutMs;
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
         std::string difference;
         do {
-            const Picture seen = screenshot(display, window, expected.width, expected.height);
+            const Picture seen =
+                screenshot(session.connection, window, expected.width, expected.height);
             if (seen.pixels == expected.pixels)
                 return "";
             difference = differences(seen, expected);
             usleep(100000);
-        } while (nowMs() < deadline);
+        } while (secondsSince(start) < timeoutSeconds);
         return difference;
     }
 
     static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
-    static constexpr const char* WineLog = WINE_PREFIX_DIR ".log";
 
     std::string wine;
-    XServer server = {-1, ""};
-    Display* display = nullptr;
+    XSession session;
     std::string displayVariable;
-    std::string prefixVariable;
-    pid_t program = -1;
+    Program program;
     bool wineStarted = false;
-    Window window = None;
+    Window window = 0;
     int clientX = 0;
     int clientY = 0;
     int clientWidth = 0;
@@ -256,14 +197,15 @@ protected:
 
 TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
 {
-    ASSERT_TRUE(waitForWindow(90000)) << "no \"Orbelin1\" window appeared; see " << WineLog;
+    ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
+                                          << readStderr(program);
     // Wine's frame, measured: the 300 x 300 window has a 292 x 273 client area.
     EXPECT_EQ(clientWidth, WindowSize - FrameLeft - FrameRight);
     EXPECT_EQ(clientHeight, WindowSize - FrameTop - FrameBottom);
 
     const ViewState initial = {0.0f, 0.0f, 1.0f};
     const Picture first = renderedPicture(initial, clientWidth, clientHeight);
-    const std::string firstDifference = waitForPicture(first, 20000);
+    const std::string firstDifference = waitForPicture(first, 20);
     ASSERT_EQ(firstDifference, "") << "initial picture";
 
     // A left click at a point of the client area, in screen coordinates.
@@ -285,13 +227,13 @@ TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
                     float(cursorX), float(cursorY));
     zoomIn();
     const Picture zoomed = renderedPicture(currentView, clientWidth, clientHeight);
-    EXPECT_EQ(waitForPicture(zoomed, 20000), "") << "picture after the left click";
+    EXPECT_EQ(waitForPicture(zoomed, 20), "") << "picture after the left click";
 
-    requestClose(display, window);
-    int exitCode = -1;
-    ASSERT_TRUE(waitForExit(program, 20000, exitCode)) << "the program did not end on close";
-    program = -1;
-    EXPECT_EQ(exitCode, 0);
+    sendDeleteWindow(session.connection, window);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(program, 20, status)) << "the program did not end on close";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

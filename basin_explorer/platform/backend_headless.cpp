@@ -1,91 +1,274 @@
-// The headless backend: one window whose client area is an array in static
-// storage. Nothing is shown; tests read the pixels back.
+// The headless backend: a window that exists only in memory, a pointer and a
+// desktop that the test moves, and events that the test queues. Presenting
+// only counts; the pixels stay in the layer, where the test reads them.
 #include "headless.h"
+
+#include <cstdio>
 
 namespace {
 
-struct HeadlessState {
-    int clientWidth;
-    int clientHeight;
-    long setPixelCalls;
-    int openDeviceContexts;
-    COLORREF pixels[MaxClientWidth * MaxClientHeight];
+constexpr int EventCapacity = 256;
+constexpr int MaxEmptyIdles = 100;
+constexpr POINT DefaultDesktopPlace = {44, 49};
+
+struct Headless {
+    POINT desktopPlace;
+    bool desktopPlaceSet;
+    const char* refusal;
+    bool open;
+    bool shown;
+    char className[256];
+    char title[256];
+    POINT clientOrigin;
+    POINT cursor;
+    BackendEvent events[EventCapacity];
+    int firstEvent;
+    int eventCount;
+    HeadlessIdle idle;
+    int idleCount;
+    int emptyIdles; // idle calls in a row that queued nothing
+    int presents;
 };
 
-HeadlessState headless;
+Headless headless;
 
-HWND theWindow()
+void queue(const BackendEvent& event)
 {
-    return reinterpret_cast<HWND>(&headless);
+    if (headless.eventCount == EventCapacity) {
+        std::fprintf(stderr, "headless backend: more than %d events queued\n", EventCapacity);
+        return;
+    }
+    headless.events[(headless.firstEvent + headless.eventCount++) % EventCapacity] = event;
 }
 
-HDC theDeviceContext()
+void movePointer(int x, int y)
 {
-    return reinterpret_cast<HDC>(&headless.pixels);
+    headless.cursor = {headless.clientOrigin.x + x, headless.clientOrigin.y + y};
 }
 
-bool insideClient(int x, int y)
+BackendEvent pointerEvent(BackendEventKind kind, BackendButton button, int x, int y)
 {
-    return x >= 0 && y >= 0 && x < headless.clientWidth && y < headless.clientHeight;
+    BackendEvent event = {};
+    event.kind = kind;
+    event.button = button;
+    event.x = x;
+    event.y = y;
+    return event;
 }
 
 } // namespace
 
+// ---- The backend ------------------------------------------------------------
+
+const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
+                              int x, int y, int*, int*)
+{
+    if (headless.refusal) {
+        const char* refusal = headless.refusal;
+        headless.refusal = nullptr;
+        return refusal;
+    }
+    headless.open = true;
+    headless.shown = false;
+    std::snprintf(headless.className, sizeof headless.className, "%s", className);
+    std::snprintf(headless.title, sizeof headless.title, "%s", title);
+    const POINT place = headless.desktopPlaceSet ? headless.desktopPlace : DefaultDesktopPlace;
+    headless.clientOrigin = placeByDesktop ? place : POINT{x, y};
+    return nullptr;
+}
+
+void backendShowWindow(bool shown)
+{
+    headless.shown = shown;
+}
+
+void backendCloseWindow()
+{
+    headless.open = false;
+    headless.shown = false;
+}
+
+POINT backendClientOrigin()
+{
+    return headless.clientOrigin;
+}
+
+POINT backendCursorPos()
+{
+    return headless.cursor;
+}
+
+bool backendNextEvent(BackendEvent* event, bool wait)
+{
+    if (headless.eventCount == 0 && wait) {
+        if (headless.idle)
+            headless.idle(headless.idleCount++);
+        if (headless.eventCount == 0) {
+            // An idle function may act without events (invalidate, say):
+            // the layer looks at its queue again before it waits once more.
+            if (headless.idle && ++headless.emptyIdles < MaxEmptyIdles)
+                return false;
+            *event = {};
+            event->kind = BackendQuitRequested;
+            event->exitCode = HeadlessScriptEnded;
+            return true;
+        }
+        headless.emptyIdles = 0;
+    }
+    if (headless.eventCount == 0)
+        return false;
+    *event = headless.events[headless.firstEvent];
+    headless.firstEvent = (headless.firstEvent + 1) % EventCapacity;
+    --headless.eventCount;
+    return true;
+}
+
+void backendPresent(const COLORREF*, int, int)
+{
+    ++headless.presents;
+}
+
+// ---- Test controls ----------------------------------------------------------
+
+void headlessReset()
+{
+    layerReset();
+    headless = {};
+}
+
 HWND headlessWindow(int clientWidth, int clientHeight)
 {
-    headless.clientWidth = clientWidth;
-    headless.clientHeight = clientHeight;
-    headless.setPixelCalls = 0;
-    headless.openDeviceContexts = 0;
-    for (long k = 0; k < long(clientWidth) * clientHeight; ++k)
-        headless.pixels[k] = 0;
-    return theWindow();
+    headlessReset();
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "HeadlessWindow";
+    RegisterClassExA(&windowClass);
+    return CreateWindowExA(0, "HeadlessWindow", "", WS_OVERLAPPEDWINDOW, 0, 0,
+                           clientWidth + 8, clientHeight + 25, nullptr, nullptr, nullptr, nullptr);
 }
 
 COLORREF headlessPixel(int x, int y)
 {
-    return headless.pixels[long(y) * headless.clientWidth + x];
+    RECT client;
+    if (!GetClientRect(layerWindow(), &client) || x < 0 || y < 0 || x >= client.right ||
+        y >= client.bottom)
+        return CLR_INVALID;
+    return layerPixels()[long(y) * client.right + x];
 }
 
 long headlessSetPixelCalls()
 {
-    return headless.setPixelCalls;
+    return layerSetPixelCalls();
 }
 
 int headlessOpenDeviceContexts()
 {
-    return headless.openDeviceContexts;
+    return layerOpenDeviceContexts();
 }
 
-HDC GetDC(HWND window)
+int headlessLiveBrushes()
 {
-    if (window != theWindow())
-        return nullptr;
-    ++headless.openDeviceContexts;
-    return theDeviceContext();
+    return layerLiveBrushes();
 }
 
-int ReleaseDC(HWND window, HDC context)
+void headlessDesktopPlace(int x, int y)
 {
-    if (window != theWindow() || context != theDeviceContext())
-        return 0;
-    --headless.openDeviceContexts;
-    return 1;
+    headless.desktopPlace = {x, y};
+    headless.desktopPlaceSet = true;
 }
 
-BOOL GetClientRect(HWND window, LPRECT rect)
+void headlessRefuseWindows(const char* reason)
 {
-    if (window != theWindow())
-        return FALSE;
-    *rect = {0, 0, headless.clientWidth, headless.clientHeight};
-    return TRUE;
+    headless.refusal = reason;
 }
 
-COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
+void headlessOnIdle(HeadlessIdle idle)
 {
-    ++headless.setPixelCalls;
-    if (context != theDeviceContext() || !insideClient(x, y))
-        return COLORREF(-1);
-    headless.pixels[long(y) * headless.clientWidth + x] = colour;
-    return colour;
+    headless.idle = idle;
+}
+
+void headlessRecord(HeadlessRecorder recorder)
+{
+    layerSetSpy(recorder);
+}
+
+void headlessPress(BackendButton button, int x, int y)
+{
+    movePointer(x, y);
+    queue(pointerEvent(BackendButtonDown, button, x, y));
+}
+
+void headlessRelease(BackendButton button, int x, int y)
+{
+    movePointer(x, y);
+    queue(pointerEvent(BackendButtonUp, button, x, y));
+}
+
+void headlessMovePointer(int x, int y)
+{
+    movePointer(x, y);
+    queue(pointerEvent(BackendPointerMoved, BackendLeft, x, y));
+}
+
+void headlessWarpPointer(int x, int y)
+{
+    movePointer(x, y);
+}
+
+void headlessKey(int virtualKey, bool down)
+{
+    BackendEvent event = {};
+    event.kind = down ? BackendKeyDown : BackendKeyUp;
+    event.key = virtualKey;
+    queue(event);
+}
+
+void headlessResize(int clientWidth, int clientHeight)
+{
+    BackendEvent event = {};
+    event.kind = BackendResized;
+    event.width = clientWidth;
+    event.height = clientHeight;
+    queue(event);
+}
+
+void headlessClose()
+{
+    BackendEvent event = {};
+    event.kind = BackendCloseRequested;
+    queue(event);
+}
+
+void headlessQuit(int exitCode)
+{
+    BackendEvent event = {};
+    event.kind = BackendQuitRequested;
+    event.exitCode = exitCode;
+    queue(event);
+}
+
+HWND headlessTopWindow()
+{
+    return layerWindow();
+}
+
+bool headlessShown()
+{
+    return headless.shown;
+}
+
+const char* headlessClassName()
+{
+    return headless.className;
+}
+
+const char* headlessTitle()
+{
+    return headless.title;
+}
+
+int headlessPresents()
+{
+    return headless.presents;
 }

@@ -1,15 +1,62 @@
-// Controls of the headless backend, for tests: a window whose client area
-// lives in memory, and counters of what the render pass asked of it.
+// Controls of the headless backend, for tests: the layer's window lives in
+// memory, nothing is shown, and the test plays the user and the desktop. It
+// queues input, resizes, closes and quits from outside; what it queues while
+// the program waits (from its idle function) arrives as a user's actions
+// would. Not a window system of its own: everything else is the layer's.
 #pragma once
 
+#include "backend.h"
 #include "win32.h"
 
-// The largest client area the in-memory backends hold (8K UHD).
-constexpr int MaxClientWidth = 7680;
-constexpr int MaxClientHeight = 4320;
-
-// A fresh window with the given client size, every pixel 0 (black).
+// A fresh layer with one window of the given client size (hidden, default
+// processing only), every pixel 0 (black), every counter 0.
 HWND headlessWindow(int clientWidth, int clientHeight);
 COLORREF headlessPixel(int x, int y);
+// Every SetPixel call, inside the client area or not.
 long headlessSetPixelCalls();
 int headlessOpenDeviceContexts();
+int headlessLiveBrushes();
+
+// A fresh layer and backend: no class, no window, no events, no idle
+// function, no recorder.
+void headlessReset();
+
+// Where the desktop puts the client area's top-left corner of a window it
+// places (CW_USEDEFAULT); (44, 49) unless set.
+void headlessDesktopPlace(int x, int y);
+// The next window cannot be opened; reason is what the window system says.
+void headlessRefuseWindows(const char* reason);
+
+// Called each time the program would block waiting for a message, with the
+// number of earlier calls. So that no test waits for ever, the program is
+// made to quit with HeadlessScriptEnded when it would wait with no idle
+// function set, or when the idle function has queued nothing 100 times in a
+// row.
+typedef void (*HeadlessIdle)(int idleCount);
+void headlessOnIdle(HeadlessIdle idle);
+constexpr int HeadlessScriptEnded = -7;
+
+// Sees every message delivered to a window procedure, before the procedure.
+typedef LayerSpy HeadlessRecorder;
+void headlessRecord(HeadlessRecorder recorder);
+
+// Input at client coordinates. A press or release moves the pointer there
+// first (without a move event); headlessMovePointer reports the move.
+void headlessPress(BackendButton button, int x, int y);
+void headlessRelease(BackendButton button, int x, int y);
+void headlessMovePointer(int x, int y);
+// Moves the pointer without telling the program, as happens while it is busy.
+void headlessWarpPointer(int x, int y);
+void headlessKey(int virtualKey, bool down);
+void headlessResize(int clientWidth, int clientHeight);
+// The desktop's close request (the title bar's close button).
+void headlessClose();
+// A quit message with this first parameter, queued for the program's thread
+// from outside.
+void headlessQuit(int exitCode);
+
+HWND headlessTopWindow();
+bool headlessShown();
+const char* headlessClassName();
+const char* headlessTitle();
+int headlessPresents();

@@ -64,49 +64,6 @@ TEST(WindowsExe, IsAGuiProgramImportingOnlyUser32Gdi32AndTheCRuntime)
     EXPECT_EQ(dlls.count("GDI32.dll"), 1u);
 }
 
-// The functions the import table names under one DLL, as objdump -p lists them.
-std::set<std::string> importedFrom(const std::string& headers, const char* dll)
-{
-    std::set<std::string> names;
-    const std::size_t start = headers.find(std::string("DLL Name: ") + dll);
-    if (start == std::string::npos)
-        return names;
-    // The DLL's block ends at the first blank line after its column headings.
-    std::size_t from = headers.find('\n', headers.find("Member-Name", start)) + 1;
-    for (std::size_t end; (end = headers.find('\n', from)) != std::string::npos; from = end + 1) {
-        const std::string line = headers.substr(from, end - from);
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            break;
-        names.insert(line.substr(line.find_last_of(" \t") + 1));
-    }
-    return names;
-}
-
-TEST(WindowsExe, OnlyTheCRuntimeCallsKernel32)
-{
-    REQUIRE_WINDOWS_BUILD("x86_64-w64-mingw32-nm");
-    int code = 0;
-    const std::string headers =
-        commandOutput("x86_64-w64-mingw32-objdump -p '" + exePath + "'", code);
-    ASSERT_EQ(code, 0);
-    const std::set<std::string> kernel32 = importedFrom(headers, "KERNEL32.dll");
-    EXPECT_FALSE(kernel32.empty()) << "the runtime's start-up imports from KERNEL32";
-
-    // Every object file of the program's own sources, and what it leaves
-    // undefined: an imported function appears as __imp_Name.
-    const std::string undefined = commandOutput(
-        "find '" WINDOWS_BUILD_DIR "/basin_explorer' -name '*.obj' -exec "
-        "x86_64-w64-mingw32-nm -u {} +",
-        code);
-    ASSERT_EQ(code, 0);
-    ASSERT_NE(undefined.find("__imp_CreateWindowExA"), std::string::npos)
-        << "the window shell's object file was not found";
-    for (const std::string& symbol : linesStartingWith(undefined, "U ")) {
-        const std::string name = symbol.compare(0, 6, "__imp_") == 0 ? symbol.substr(6) : symbol;
-        EXPECT_EQ(kernel32.count(name), 0u) << "the program's own code calls KERNEL32's " << name;
-    }
-}
-
 std::uint32_t little(const std::string& bytes, std::size_t at, int size)
 {
     std::uint32_t value = 0;

@@ -2,16 +2,15 @@
 // private Xvfb with no window manager: the window shows exactly the render
 // pass's picture of the initial view at the client size Wine gives, a left
 // click turns it into the picture of the view that click makes, and closing
-// the window ends the process with exit code 0. The expected pictures come
-// from the render pass itself, run here through the headless backend.
+// the window ends the process with exit code 0. The expected pictures are
+// computed here from the kernel and the view arithmetic.
 //
 // Without a window manager, Wine's X window is the client area alone, and the
 // Win32 window rectangle is that area grown by Wine's own frame: 4 pixels
 // left, right and bottom, 23 pixels (border and caption) on top.
 #include "windows_build.h"
 
-#include "basin_explorer/platform/headless.h"
-#include "basin_explorer/render.h"
+#include "basin_explorer/tests/picture.h"
 #include "basin_explorer/view.h"
 #include "orbit_animator/tests/xsession.h"
 
@@ -50,18 +49,6 @@ struct Picture {
     int height;
     std::vector<COLORREF> pixels; // row by row, COLORREF 0x00BBGGRR
 };
-
-// The render pass of view into a client area of the given size.
-Picture renderedPicture(ViewState view, int width, int height)
-{
-    currentView = view;
-    renderView(headlessWindow(width, height));
-    Picture picture{width, height, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.pixels.push_back(headlessPixel(x, y));
-    return picture;
-}
 
 // The X window's content, a TrueColor 0xRRGGBB per pixel, as COLORREF.
 Picture screenshot(Display* display, Window window, int width, int height)
@@ -204,7 +191,7 @@ TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
     EXPECT_EQ(clientHeight, WindowSize - FrameTop - FrameBottom);
 
     const ViewState initial = {0.0f, 0.0f, 1.0f};
-    const Picture first = renderedPicture(initial, clientWidth, clientHeight);
+    const Picture first = {clientWidth, clientHeight, expectedPicture(initial, clientWidth, clientHeight)};
     const std::string firstDifference = waitForPicture(first, 20);
     ASSERT_EQ(firstDifference, "") << "initial picture";
 
@@ -226,7 +213,8 @@ TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
     recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
                     float(cursorX), float(cursorY));
     zoomIn();
-    const Picture zoomed = renderedPicture(currentView, clientWidth, clientHeight);
+    const Picture zoomed = {clientWidth, clientHeight,
+                           expectedPicture(currentView, clientWidth, clientHeight)};
     EXPECT_EQ(waitForPicture(zoomed, 20), "") << "picture after the left click";
 
     sendDeleteWindow(session.connection, window);

@@ -5,8 +5,7 @@
 #include "tools/icons/icon_files.h"
 #include "tools/icons/icon_pictures.h"
 
-#include "basin_explorer/platform/headless.h"
-#include "basin_explorer/render.h"
+#include "basin_explorer/tests/picture.h"
 #include "basin_explorer/view.h"
 #include "orbit_animator/standard_map.h"
 
@@ -16,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,14 +148,13 @@ TEST_F(IconTool, FilesDecodeToThePicturesDrawn)
         commandOutput(std::string(MAKE_ICONS) + " " + directory + " 2>&1", code);
     ASSERT_EQ(code, 0) << output;
 
-    // basin_explorer's first picture: the render pass into a 32 x 32 client
-    // area, reduced to the palette.
-    currentView = {0.0f, 0.0f, 1.0f};
-    renderView(headlessWindow(IconSize, IconSize));
+    // basin_explorer's first picture in a 32 x 32 client area, reduced to
+    // the palette.
+    const std::vector<COLORREF> picture = expectedPicture({0.0f, 0.0f, 1.0f}, IconSize, IconSize);
     static Rgb basin[IconSize][IconSize];
     for (int y = 0; y < IconSize; ++y) {
         for (int x = 0; x < IconSize; ++x) {
-            const COLORREF colour = headlessPixel(x, y);
+            const COLORREF colour = picture[y * IconSize + x];
             const Rgb rgb = {std::uint8_t(colour), std::uint8_t(colour >> 8),
                              std::uint8_t(colour >> 16)};
             basin[y][x] = StandardPalette[nearestPaletteIndex(rgb, StandardPalette)];

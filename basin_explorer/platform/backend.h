@@ -1,0 +1,83 @@
+// The seam inside the Win32-like layer. A backend puts the one window on a
+// screen (or keeps it in memory), turns what the window system reports into
+// BackendEvents and shows the client area's pixels; messages.cpp does all the
+// rest (classes, the queue, default processing, device contexts). Exactly one
+// backend is linked into a program, chosen by CMake. This header is not for
+// the window shell: it sees only win32.h.
+#pragma once
+
+#include "win32.h"
+
+// The largest client area the layer holds in memory (8K UHD); a window system
+// that reports a larger one is clipped to it.
+constexpr int MaxClientWidth = 7680;
+constexpr int MaxClientHeight = 4320;
+
+enum BackendEventKind {
+    BackendNoEvent,
+    BackendButtonDown,
+    BackendButtonUp,
+    BackendPointerMoved,
+    BackendKeyDown,
+    BackendKeyUp,
+    BackendResized,        // the client area now has width x height pixels
+    BackendExposed,        // part of the window was uncovered: show the pixels again
+    BackendCloseRequested, // the desktop asks the window to close
+    BackendQuitRequested,  // someone outside the program asks it to quit with exitCode
+};
+
+enum BackendButton { BackendLeft, BackendMiddle, BackendRight };
+
+struct BackendEvent {
+    BackendEventKind kind;
+    int button;  // BackendButton, for button events
+    int x;       // pointer position in client coordinates, for pointer events
+    int y;
+    int key;     // virtual-key code, for key events
+    bool repeat; // the key was already down
+    int width;   // new client size, for BackendResized
+    int height;
+    int exitCode; // for BackendQuitRequested
+};
+
+// ---- Provided by each backend -------------------------------------------
+
+// Opens the window, hidden. The client size is asked for in *clientWidth and
+// *clientHeight and comes back as the window system gave it. With
+// placeByDesktop the desktop chooses the place, otherwise the client area's
+// top-left corner goes to (x, y) on the screen. Returns null on success, or
+// a one-line description of why no window could be had.
+const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
+                              int x, int y, int* clientWidth, int* clientHeight);
+void backendShowWindow(bool shown);
+void backendCloseWindow();
+
+// Screen coordinates, read at the moment of the call.
+POINT backendClientOrigin();
+POINT backendCursorPos();
+
+// The next event of the window system; with wait, blocks until there is one.
+// Returns false when none is there.
+bool backendNextEvent(BackendEvent* event, bool wait);
+
+// Puts the client area's pixels (0x00BBGGRR, rows of width pixels, top row
+// first) on the screen.
+void backendPresent(const COLORREF* pixels, int width, int height);
+
+// ---- Offered by messages.cpp to backends and their test controls ---------
+
+// Everything back to the state at process start: no class, no window, an
+// empty queue, every counter 0.
+void layerReset();
+HWND layerWindow();
+// The client area's pixels, rows of the client width.
+const COLORREF* layerPixels();
+long layerSetPixelCalls();
+int layerOpenDeviceContexts();
+int layerLiveBrushes();
+
+// Called before every delivery of a message to a window procedure; posted
+// is true for a message that the loop took from the queue and dispatched,
+// false for one sent directly.
+typedef void (*LayerSpy)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
+void layerSetSpy(LayerSpy spy);

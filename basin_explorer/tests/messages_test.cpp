@@ -1,0 +1,367 @@
+// The Win32-like layer on its own, on the headless backend: the order in
+// which messages are taken, creation and frame, default processing, device
+// contexts, brushes, class registration and its errors, and what a resize
+// does to the pixels.
+#include "basin_explorer/platform/headless.h"
+#include "message_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr COLORREF White = 0xFFFFFF;
+constexpr UINT First = 0x0400; // WM_USER: numbers of the test's own
+constexpr UINT Second = 0x0401;
+constexpr UINT Third = 0x0402;
+
+ATOM registerClass(const char* name, UINT style, HBRUSH background)
+{
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = style;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    return RegisterClassExA(&windowClass);
+}
+
+HBRUSH whiteBrush()
+{
+    return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+}
+
+void fillClient(HWND window, COLORREF colour)
+{
+    HDC context = GetDC(window);
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(context, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, context);
+}
+
+// Takes every message that waits, dispatching each; the log shows them.
+void drain()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+class LayerTest : public ::testing::Test {
+protected:
+    // A shown window of a 300 x 300 outer size with the white class brush,
+    // the messages of its creation done.
+    void SetUp() override
+    {
+        headlessReset();
+        ASSERT_TRUE(registerClass("Test", CS_HREDRAW | CS_VREDRAW, whiteBrush()));
+        window = CreateWindowExA(0, "Test", "test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, 300, 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWDEFAULT);
+        UpdateWindow(window);
+        // The show erased the client area white; the tests start from black.
+        fillClient(window, 0);
+        headlessRecord(logMessage);
+        clearMessageLog();
+    }
+
+    void TearDown() override { headlessReset(); }
+
+    HWND window = nullptr;
+};
+
+TEST_F(LayerTest, PostedMessagesThenTheQuitFlagThenInputThenPaint)
+{
+    headlessPress(BackendLeft, 5, 6);
+    PostMessageA(window, First, 1, 2);
+    PostQuitMessage(5);
+    // Posted after the quit, taken before it: WM_QUIT is made only when no
+    // posted message waits.
+    PostMessageA(window, Second, 3, 4);
+    InvalidateRect(window, nullptr, FALSE);
+    struct Taken {
+        UINT message;
+        WPARAM wParam;
+    };
+    const Taken expected[] = {
+        {First, 1}, {Second, 3}, {WM_QUIT, 5}, {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_PAINT, 0}};
+    MSG msg;
+    for (const Taken& taken : expected) {
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, taken.message);
+        EXPECT_EQ(msg.wParam, taken.wParam);
+        EXPECT_EQ(msg.hwnd, taken.message == WM_QUIT ? nullptr : window);
+    }
+    // WM_PAINT stays until the window is validated, which dispatching does.
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    DispatchMessageA(&msg);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(LayerTest, PeekWithoutRemovingAndWithAFilter)
+{
+    PostMessageA(window, First, 0, 0);
+    PostMessageA(window, Second, 0, 0);
+    PostMessageA(window, Third, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, First);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, Second, Third, PM_REMOVE));
+    EXPECT_EQ(msg.message, Second);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, First);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, Third);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(LayerTest, OnlyTheLatestPointerMoveWaits)
+{
+    headlessMovePointer(1, 2);
+    headlessMovePointer(3, 4);
+    headlessPress(BackendRight, 3, 4);
+    headlessMovePointer(5, 6);
+    drain();
+    expectSequence({{WM_MOUSEMOVE, Posted, 0, MAKELPARAM(3, 4)},
+                    {WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 4)},
+                    {WM_MOUSEMOVE, Posted, MK_RBUTTON, MAKELPARAM(5, 6)}},
+                   "pointer moves");
+}
+
+TEST_F(LayerTest, CreationMessagesAndTheFixedFrame)
+{
+    headlessReset();
+    headlessRecord(logMessage);
+    clearMessageLog();
+    ASSERT_TRUE(registerClass("Framed", 0, whiteBrush()));
+    HWND placed = CreateWindowExA(0, "Framed", "", WS_OVERLAPPEDWINDOW, 100, 50, 300, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(placed, nullptr);
+    expectSequence({{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
+                    {WM_NCCREATE, Sent, 0, AnyLParam},
+                    {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
+                    {WM_CREATE, Sent, 0, AnyLParam}},
+                   "creation");
+    RECT client;
+    ASSERT_TRUE(GetClientRect(placed, &client));
+    EXPECT_EQ(client.right, 292);
+    EXPECT_EQ(client.bottom, 275);
+    RECT outer;
+    ASSERT_TRUE(GetWindowRect(placed, &outer));
+    EXPECT_EQ(outer.left, 100);
+    EXPECT_EQ(outer.top, 50);
+    EXPECT_EQ(outer.right, 400);
+    EXPECT_EQ(outer.bottom, 350);
+    // Default processing of WM_NCCALCSIZE takes the same frame off.
+    RECT proposed = outer;
+    SendMessageA(placed, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_EQ(proposed.left, 104);
+    EXPECT_EQ(proposed.top, 69);
+    EXPECT_EQ(proposed.right, 396);
+    EXPECT_EQ(proposed.bottom, 344);
+    // Created hidden: nothing is erased or painted until it is shown.
+    EXPECT_FALSE(headlessShown());
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(LayerTest, DefaultProcessing)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        bool deviceContextAsWParam;
+        LRESULT result;
+        COLORREF corner; // pixel (0, 0) afterwards, the client area black before
+    };
+    const Case cases[] = {
+        {"erase with a device context fills with the class brush", WM_ERASEBKGND, true, 1, White},
+        {"erase with no device context paints nothing", WM_ERASEBKGND, false, 1, 0},
+        {"WM_TCARD does nothing", WM_TCARD, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillClient(window, 0);
+        HDC context = GetDC(window);
+        const WPARAM wParam = c.deviceContextAsWParam ? reinterpret_cast<WPARAM>(context) : MK_LBUTTON;
+        EXPECT_EQ(DefWindowProcA(window, c.message, wParam, 0), c.result);
+        EXPECT_EQ(headlessPixel(0, 0), c.corner);
+        EXPECT_EQ(headlessPixel(291, 274), c.corner);
+        ReleaseDC(window, context);
+    }
+}
+
+TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
+{
+    const RECT invalid = {10, 20, 30, 40};
+    InvalidateRect(window, &invalid, TRUE);
+    drain();
+    expectSequence({{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}}, "paint");
+    EXPECT_EQ(headlessPixel(10, 20), White);
+    EXPECT_EQ(headlessPixel(29, 39), White);
+    EXPECT_EQ(headlessPixel(30, 39), 0u);
+    EXPECT_EQ(headlessPixel(29, 40), 0u);
+    EXPECT_EQ(headlessPixel(9, 20), 0u);
+    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+}
+
+TEST_F(LayerTest, CloseDestroysTheWindow)
+{
+    EXPECT_EQ(DefWindowProcA(window, WM_CLOSE, 0, 0), 0);
+    expectSequence({{WM_DESTROY, Sent, 0, 0}, {WM_NCDESTROY, Sent, 0, 0}}, "close");
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(PostMessageA(window, First, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
+{
+    HDC context = GetDC(window);
+    EXPECT_EQ(headlessOpenDeviceContexts(), 1);
+    EXPECT_EQ(SetPixel(context, 291, 274, 0x123456), 0x123456u);
+    EXPECT_EQ(GetPixel(context, 291, 274), 0x123456u);
+    struct Outside {
+        int x;
+        int y;
+    };
+    for (const Outside& p : {Outside{292, 0}, Outside{0, 275}, Outside{-1, 0}, Outside{0, -1}})
+        EXPECT_EQ(SetPixel(context, p.x, p.y, 0x123456), CLR_INVALID) << p.x << "," << p.y;
+    // The right and bottom edges of a fill are exclusive.
+    const RECT area = {1, 2, 4, 6};
+    HBRUSH brush = CreateSolidBrush(0x0000FF);
+    EXPECT_EQ(headlessLiveBrushes(), 1);
+    EXPECT_NE(FillRect(context, &area, brush), 0);
+    EXPECT_EQ(headlessPixel(1, 2), 0x0000FFu);
+    EXPECT_EQ(headlessPixel(3, 5), 0x0000FFu);
+    EXPECT_EQ(headlessPixel(4, 5), 0u);
+    EXPECT_EQ(headlessPixel(3, 6), 0u);
+    EXPECT_EQ(headlessPixel(0, 2), 0u);
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_EQ(headlessLiveBrushes(), 0);
+    EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(ReleaseDC(window, context), 1);
+    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    // A released context writes nothing.
+    EXPECT_EQ(SetPixel(context, 0, 0, 0x123456), CLR_INVALID);
+    EXPECT_EQ(headlessPixel(0, 0), 0u);
+}
+
+TEST_F(LayerTest, AFailedFillLeavesTheAreaAsItWas)
+{
+    HDC context = GetDC(window);
+    HBRUSH brushes[64];
+    for (HBRUSH& brush : brushes)
+        brush = CreateSolidBrush(0x00FF00);
+    EXPECT_EQ(CreateSolidBrush(0), nullptr);
+    const RECT area = {0, 0, 5, 5};
+    EXPECT_EQ(FillRect(context, &area, nullptr), 0);
+    EXPECT_EQ(FillRect(nullptr, &area, brushes[0]), 0);
+    EXPECT_EQ(headlessPixel(0, 0), 0u);
+    for (HBRUSH brush : brushes)
+        DeleteObject(brush);
+    ReleaseDC(window, context);
+}
+
+std::string lastErrorText()
+{
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   GetLastError(), 0, text, sizeof text, nullptr);
+    return text;
+}
+
+TEST(LayerErrors, ClassRegistrationAndWindowCreation)
+{
+    headlessReset();
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = 48; // 32-bit Windows' size of the record
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "Sized";
+    EXPECT_EQ(RegisterClassExA(&windowClass), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+    EXPECT_NE(registerClass("Twice", 0, nullptr), 0);
+    EXPECT_EQ(registerClass("TWICE", 0, nullptr), 0); // names compare without case
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+    EXPECT_EQ(lastErrorText(), "Class already exists.");
+
+    EXPECT_EQ(CreateWindowExA(0, "Unknown", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
+    EXPECT_EQ(lastErrorText(), "Cannot find window class.");
+
+    headlessRefuseWindows("cannot open display :42");
+    EXPECT_EQ(CreateWindowExA(0, "Twice", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(lastErrorText(), "cannot open display :42");
+    headlessReset();
+}
+
+TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
+{
+    headlessReset();
+    // No CS_HREDRAW | CS_VREDRAW: only what the resize uncovers is invalid.
+    ASSERT_TRUE(registerClass("Plain", 0, whiteBrush()));
+    HWND window = CreateWindowExA(0, "Plain", "", WS_OVERLAPPEDWINDOW, 0, 0, 4 + 8, 3 + 25,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    drain();
+    HDC context = GetDC(window);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            SetPixel(context, x, y, COLORREF(10 * y + x + 1));
+    ReleaseDC(window, context);
+
+    struct Step {
+        const char* name;
+        int width;
+        int height;
+        const char* rows; // 'k': the value drawn before (10y + x + 1), 'W': white
+    };
+    // What a resize uncovers is erased with the class brush; what stays
+    // inside keeps its pixels.
+    const Step steps[] = {
+        {"two columns wider", 6, 3, "kkkkWW" "kkkkWW" "kkkkWW"},
+        {"one row taller", 6, 4, "kkkkWW" "kkkkWW" "kkkkWW" "WWWWWW"},
+        {"smaller", 3, 2, "kkk" "kkk"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        headlessResize(step.width, step.height);
+        drain();
+        for (int y = 0; y < step.height; ++y) {
+            for (int x = 0; x < step.width; ++x) {
+                const char kind = step.rows[y * step.width + x];
+                const COLORREF expected = kind == 'W' ? White : COLORREF(10 * y + x + 1);
+                EXPECT_EQ(headlessPixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+    headlessReset();
+}
+
+TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
+{
+    PostMessageA(window, First, 0, 0);
+    drain(); // shows what the set-up drew
+    const int before = headlessPresents();
+    PostMessageA(window, First, 0, 0);
+    drain();
+    EXPECT_EQ(headlessPresents(), before); // nothing changed, nothing shown
+    HDC context = GetDC(window);
+    SetPixel(context, 1, 1, White);
+    ReleaseDC(window, context);
+    PostMessageA(window, First, 0, 0);
+    drain();
+    EXPECT_EQ(headlessPresents(), before + 1);
+}
+
+} // namespace

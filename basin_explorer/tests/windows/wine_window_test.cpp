@@ -1,8 +1,9 @@
 // basin_explorer.exe on Wine, an independent implementation of Win32, on a
 // private Xvfb with no window manager: the window shows exactly the render
 // pass's picture of the initial view at the client size Wine gives, a left
-// click turns it into the picture of the view that click makes, and closing
-// the window ends the process with exit code 0. The expected pictures are
+// click turns it into the picture of the view that click makes, a resize
+// redraws that view at the new size, and closing the window ends the process
+// with exit code 0. The expected pictures are
 // computed here from the kernel and the view arithmetic.
 //
 // Without a window manager, Wine's X window is the client area alone, and the
@@ -182,7 +183,7 @@ protected:
     int clientHeight = 0;
 };
 
-TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
+TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
 {
     ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
                                           << readStderr(program);
@@ -216,6 +217,15 @@ TEST_F(WineWindow, ShowsTheInitialPictureZoomsOnAClickAndExitsWithZero)
     const Picture zoomed = {clientWidth, clientHeight,
                            expectedPicture(currentView, clientWidth, clientHeight)};
     EXPECT_EQ(waitForPicture(zoomed, 20), "") << "picture after the left click";
+
+    // A new size, as a window manager would set it: Wine erases the window
+    // while it recalculates the frame, before the pair posted then is taken,
+    // so the new picture stays.
+    const std::string resized = commandOutput(
+        displayVariable + " xdotool windowsize " + std::to_string(window) + " 400 300 2>&1", code);
+    ASSERT_EQ(code, 0) << resized;
+    const Picture larger = {400, 300, expectedPicture(currentView, 400, 300)};
+    EXPECT_EQ(waitForPicture(larger, 20), "") << "picture after the resize to 400 x 300";
 
     sendDeleteWindow(session.connection, window);
     int status = 0;

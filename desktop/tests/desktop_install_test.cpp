@@ -1,6 +1,7 @@
 // cmake --install into a fresh prefix: exactly the programs, their menu
 // entries and their icons arrive, and the entries pass desktop-file-validate
 // and name the installed program, its icon and its window's WM_CLASS.
+#include "desktop_entry.h"
 #include "tools/testing/test_process.h"
 
 #include <gtest/gtest.h>
@@ -22,27 +23,10 @@ const Program programs[] = {
     {"orbit_animator", "Veltrane"},
 };
 
-bool built(const Program& program)
-{
-    const std::string list = std::string(",") + INSTALLED_PROGRAMS + ",";
-    return list.find(std::string(",") + program.name + ",") != std::string::npos;
-}
-
 // Standard output and error of a shell command.
 std::string run(const std::string& command, int& code)
 {
     return commandOutput(command + " 2>&1", code);
-}
-
-// The value of "key=" in a desktop entry, or "(missing)".
-std::string entryValue(const std::string& entry, const std::string& key)
-{
-    const std::string start = "\n" + key + "=";
-    const std::size_t at = ("\n" + entry).find(start);
-    if (at == std::string::npos)
-        return "(missing)";
-    const std::size_t from = at + start.size() - 1;
-    return entry.substr(from, entry.find('\n', from) - from);
 }
 
 class DesktopInstall : public ::testing::Test {
@@ -71,8 +55,6 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
 {
     std::set<std::string> expected;
     for (const Program& p : programs) {
-        if (!built(p))
-            continue;
         expected.insert(std::string(BIN_DIR) + "/" + p.name);
         expected.insert(std::string(DATA_DIR) + "/applications/" + p.name + ".desktop");
         expected.insert(std::string(DATA_DIR) + "/icons/hicolor/32x32/apps/" + p.name + ".png");
@@ -88,8 +70,6 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
     EXPECT_EQ(installed, expected);
 
     for (const Program& p : programs) {
-        if (!built(p))
-            continue;
         SCOPED_TRACE(p.name);
         struct stat info;
         ASSERT_EQ(stat((prefix + "/" + BIN_DIR + "/" + p.name).c_str(), &info), 0);
@@ -107,8 +87,6 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
 TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
 {
     for (const Program& p : programs) {
-        if (!built(p))
-            continue;
         SCOPED_TRACE(p.name);
         const std::string entry = readFile(entryPath(p));
         ASSERT_FALSE(entry.empty());
@@ -129,8 +107,6 @@ TEST_F(DesktopInstall, EntriesPassDesktopFileValidate)
     if (!onPath("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate (Debian desktop-file-utils) is not installed";
     for (const Program& p : programs) {
-        if (!built(p))
-            continue;
         SCOPED_TRACE(p.name);
         int status = 0;
         const std::string output = run("desktop-file-validate '" + entryPath(p) + "'", status);

@@ -3,8 +3,8 @@
 // pass's picture of the initial view at the client size Wine gives, a left
 // click turns it into the picture of the view that click makes, a resize
 // redraws that view at the new size, and closing the window ends the process
-// with exit code 0. The expected pictures are
-// computed here from the kernel and the view arithmetic.
+// with exit code 0. The expected pictures are computed here from the kernel
+// and the view arithmetic.
 //
 // Without a window manager, Wine's X window is the client area alone, and the
 // Win32 window rectangle is that area grown by Wine's own frame: 4 pixels
@@ -192,9 +192,9 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     EXPECT_EQ(clientHeight, WindowSize - FrameTop - FrameBottom);
 
     const ViewState initial = {0.0f, 0.0f, 1.0f};
-    const Picture first = {clientWidth, clientHeight, expectedPicture(initial, clientWidth, clientHeight)};
-    const std::string firstDifference = waitForPicture(first, 20);
-    ASSERT_EQ(firstDifference, "") << "initial picture";
+    const Picture first = {clientWidth, clientHeight,
+                           expectedPicture(initial, clientWidth, clientHeight)};
+    ASSERT_EQ(waitForPicture(first, 20), "") << "initial picture";
 
     // A left click at a point of the client area, in screen coordinates.
     const int cursorX = clientX + 200;

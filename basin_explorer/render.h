@@ -1,7 +1,23 @@
 // One render pass of the current view into a window's client area.
 #pragma once
 
+#include "newton_vector.h"
 #include "platform/win32.h"
 
-// Runs to the last sample before it returns; writes one pixel per settled sample.
+// The largest client area whose counts the pass keeps in static storage (the
+// in-memory backends' 8K UHD); a larger one is computed column by column on
+// the calling thread alone.
+constexpr int MaxPassWidth = 7680;
+constexpr int MaxPassHeight = 4320;
+
+// Runs to the last sample before it returns; writes one pixel per settled
+// sample, column by column and each column top to bottom, all from the
+// calling thread. The counts come from the fastest kernel this processor
+// runs, computed on the worker pool.
 void renderView(HWND window);
+
+// The same pass with its counts from the given kernel path, on the worker
+// pool or on the calling thread alone; the plain path on the calling thread
+// is the pass in its first form, one sample at a time. Every choice writes
+// the same pixels in the same order.
+void renderViewUsing(HWND window, NewtonIsa isa, bool onWorkers);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 int settledSamples(FrameMapping mapping, int columns, int rows)
@@ -85,6 +87,31 @@ TEST_F(RenderTest, UnsettledSamplesWriteNothing)
     renderView(window);
     EXPECT_EQ(headlessSetPixelCalls(), settledSamples(mapFrame(currentView, 4, 4), 5, 5));
     EXPECT_EQ(headlessSetPixelCalls(), 0);
+}
+
+TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
+{
+    // A view with every band and unsettled samples, at an odd size.
+    currentView = {-0.3f, 0.2f, 0.8f};
+    const int width = 401;
+    const int height = 303;
+    HWND window = headlessWindow(width, height);
+    renderViewUsing(window, NewtonIsaPlain, false);
+    std::vector<COLORREF> plain;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            plain.push_back(headlessPixel(x, y));
+    const long plainWrites = headlessSetPixelCalls();
+
+    window = headlessWindow(width, height);
+    renderView(window);
+    long differences = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differences += headlessPixel(x, y) != plain[std::size_t(y) * width + x];
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(headlessSetPixelCalls(), plainWrites);
+    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// Dispatch of the vector Newton kernel, its plain path, and its SSE2 path
+// (two double lanes, the baseline of every x86-64 processor, so compiled
+// with the default flags). The AVX2 path lives in newton_avx2.cpp, the only
+// source built with AVX2 enabled; the processor is asked at run time, so one
+// binary runs on any x86-64 processor.
+#include "newton_vector.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define NEWTON_SSE2 1
+#include <emmintrin.h>
+#endif
+
+extern const bool NewtonAvx2Built;
+void iterateNewtonRunAvx2(const ComplexF* starts, int n, std::uint8_t* counts);
+void stepSizesExceedToleranceAvx2(const float* dx, const float* dy, int n, bool* exceeds);
+
+#ifdef NEWTON_SSE2
+
+namespace {
+
+typedef __m128d Doubles;
+typedef __m128 Floats; // two lanes used; the upper two only follow along
+constexpr int LaneCount = 2;
+// Four vectors side by side, as for AVX2: measured fastest on a Zen 3 core.
+constexpr int Interleave = 4;
+
+inline Doubles widen(Floats x)
+{
+    return _mm_cvtps_pd(x);
+}
+
+inline Floats narrow(Doubles x)
+{
+    return _mm_cvtpd_ps(x);
+}
+
+inline Doubles addD(Doubles a, Doubles b)
+{
+    return _mm_add_pd(a, b);
+}
+
+inline Doubles subD(Doubles a, Doubles b)
+{
+    return _mm_sub_pd(a, b);
+}
+
+inline Doubles mulD(Doubles a, Doubles b)
+{
+    return _mm_mul_pd(a, b);
+}
+
+inline Doubles divD(Doubles a, Doubles b)
+{
+    return _mm_div_pd(a, b);
+}
+
+// mask ? a : b, lane by lane; masks are all ones or all zeros. SSE2 has no
+// blend instruction.
+inline Floats selectF(Floats mask, Floats a, Floats b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline Doubles selectD(Doubles mask, Doubles a, Doubles b)
+{
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// The two low float masks, each repeated to fill a double lane.
+inline Doubles widenMask(Floats mask)
+{
+    return _mm_castps_pd(_mm_unpacklo_ps(mask, mask));
+}
+
+// Two interleaved complex numbers into their real and imaginary parts.
+inline void loadStarts(const ComplexF* starts, Floats& re, Floats& im)
+{
+    const Floats parts = _mm_loadu_ps(&starts[0].re);
+    re = _mm_shuffle_ps(parts, parts, _MM_SHUFFLE(2, 0, 2, 0));
+    im = _mm_shuffle_ps(parts, parts, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+#include "newton_lanes.inc"
+
+} // namespace
+
+#endif
+
+bool newtonIsaSupported(NewtonIsa isa)
+{
+    switch (isa) {
+    case NewtonIsaPlain:
+        return true;
+#ifdef NEWTON_SSE2
+    case NewtonIsaSse2:
+        return true;
+    case NewtonIsaAvx2: {
+        // libgcc reports AVX2 only where the operating system also saves
+        // the wide registers (OSXSAVE and XCR0), so the answer is safe to
+        // use. Asked once: in a virtual machine each CPUID is costly.
+        static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+        return NewtonAvx2Built && avx2;
+    }
+#endif
+    default:
+        return false;
+    }
+}
+
+NewtonIsa bestNewtonIsa()
+{
+    if (newtonIsaSupported(NewtonIsaAvx2))
+        return NewtonIsaAvx2;
+    if (newtonIsaSupported(NewtonIsaSse2))
+        return NewtonIsaSse2;
+    return NewtonIsaPlain;
+}
+
+void iterateNewtonRun(const ComplexF* starts, int n, std::uint8_t* counts, NewtonIsa isa)
+{
+    switch (isa) {
+#ifdef NEWTON_SSE2
+    case NewtonIsaSse2:
+        iterateRun(starts, n, counts);
+        return;
+#endif
+    case NewtonIsaAvx2:
+        iterateNewtonRunAvx2(starts, n, counts);
+        return;
+    default:
+        for (int k = 0; k < n; ++k)
+            counts[k] = std::uint8_t(iterateNewton(starts[k]));
+        return;
+    }
+}
+
+void stepSizesExceedTolerance(const float* dx, const float* dy, int n, bool* exceeds,
+                              NewtonIsa isa)
+{
+    switch (isa) {
+#ifdef NEWTON_SSE2
+    case NewtonIsaSse2:
+        testStepSizes(dx, dy, n, exceeds);
+        return;
+#endif
+    case NewtonIsaAvx2:
+        stepSizesExceedToleranceAvx2(dx, dy, n, exceeds);
+        return;
+    default:
+        for (int k = 0; k < n; ++k)
+            exceeds[k] = modulus({dx[k], dy[k]}) > NewtonTolerance;
+        return;
+    }
+}

@@ -1,0 +1,286 @@
+// The vector Newton kernel held against iterateNewton, path by path (plain,
+// SSE2, AVX2, each forced), and its step-size test held against the plain
+// one around the tolerance's rounding threshold.
+#include "basin_explorer/newton_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const float Inf = std::numeric_limits<float>::infinity();
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float Tiny = std::numeric_limits<float>::denorm_min();
+const float Huge = std::numeric_limits<float>::max();
+// (float)hypot(dx, dy) > NewtonTolerance exactly when hypot reaches this
+// midpoint between the tolerance and the next float up.
+const double Threshold = double(NewtonTolerance) + 0x1.0p-34;
+
+const ComplexF Roots[] = {{1.0f, 0.0f}, {-0.5f, 0.8660254f}, {-0.5f, -0.8660254f}};
+
+const char* isaName(NewtonIsa isa)
+{
+    return isa == NewtonIsaAvx2 ? "Avx2" : isa == NewtonIsaSse2 ? "Sse2" : "Plain";
+}
+
+class KernelPath : public ::testing::TestWithParam<NewtonIsa> {
+protected:
+    void SetUp() override
+    {
+        if (!newtonIsaSupported(GetParam()))
+            GTEST_SKIP() << isaName(GetParam()) << " is not available on this processor";
+    }
+};
+
+std::vector<std::uint8_t> plainCounts(const std::vector<ComplexF>& starts)
+{
+    std::vector<std::uint8_t> counts(starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        counts[k] = std::uint8_t(iterateNewton(starts[k]));
+    return counts;
+}
+
+// Counts the mismatches and names the first.
+void expectCountsEqual(const std::vector<ComplexF>& starts, const std::vector<std::uint8_t>& got,
+                       const std::vector<std::uint8_t>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    long mismatches = 0;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < got.size(); ++k)
+        if (got[k] != expected[k] && mismatches++ == 0)
+            first = k;
+    EXPECT_EQ(mismatches, 0) << "first at " << first << ": start (" << starts[first].re << ", "
+                             << starts[first].im << ") gave " << int(got[first])
+                             << ", iterateNewton " << int(expected[first]);
+}
+
+float uniform(std::mt19937& random, float low, float high)
+{
+    return std::uniform_real_distribution<float>(low, high)(random);
+}
+
+float anyBits(std::mt19937& random)
+{
+    const std::uint32_t bits = random();
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// A finite float of any magnitude from the smallest subnormal up.
+float anyMagnitude(std::mt19937& random)
+{
+    const float x = std::ldexp(uniform(random, 1.0f, 2.0f), int(random() % 278) - 150);
+    return random() % 2 ? -x : x;
+}
+
+float specialPart(std::mt19937& random)
+{
+    const float parts[] = {0.0f,  -0.0f, 1.0f,  -1.0f, -0.5f, 0.8660254f, -0.8660254f,
+                           Inf,   -Inf,  NaN,   Tiny,  -Tiny, Huge,       -Huge,
+                           1e-38f, 3.0f, 1e19f, -1e-20f};
+    return parts[random() % (sizeof parts / sizeof parts[0])];
+}
+
+// Start points of every kind: the picture's square, the neighbourhood of
+// the roots where the first step's size lies just around the tolerance, all
+// magnitudes and bit patterns (NaN, infinities, subnormals), and the special
+// parts mixed with each other and with ordinary ones.
+ComplexF randomStart(std::mt19937& random)
+{
+    switch (random() % 10) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return {uniform(random, -2.0f, 2.0f), uniform(random, -2.0f, 2.0f)};
+    case 5: {
+        // Near a root z0 the step from z0 + e has size |e| (1 + O(e)).
+        const ComplexF root = Roots[random() % 3];
+        const double radius = Threshold * (1.0 + uniform(random, -3e-3f, 3e-3f));
+        const double angle = uniform(random, 0.0f, 6.2831853f);
+        return {float(root.re + radius * std::cos(angle)),
+                float(root.im + radius * std::sin(angle))};
+    }
+    case 6:
+        return {anyMagnitude(random), anyMagnitude(random)};
+    case 7:
+        return {anyBits(random), anyBits(random)};
+    case 8:
+        return {specialPart(random), uniform(random, -2.0f, 2.0f)};
+    default:
+        return random() % 2 ? ComplexF{specialPart(random), specialPart(random)}
+                            : ComplexF{uniform(random, -2.0f, 2.0f), specialPart(random)};
+    }
+}
+
+TEST_P(KernelPath, AgreesWithIterateNewtonOnTenMillionStarts)
+{
+    // The plain path is iterateNewton itself; a smaller share checks it.
+    const int total = GetParam() == NewtonIsaPlain ? 1000000 : 10000000;
+    const int batch = 1 << 20;
+    std::mt19937 random(20240601);
+    std::vector<ComplexF> starts;
+    for (int done = 0; done < total; done += batch) {
+        SCOPED_TRACE(done);
+        const int n = total - done < batch ? total - done : batch;
+        starts.resize(n);
+        for (ComplexF& start : starts)
+            start = randomStart(random);
+        std::vector<std::uint8_t> counts(n);
+        iterateNewtonRun(starts.data(), n, counts.data(), GetParam());
+        expectCountsEqual(starts, counts, plainCounts(starts));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_P(KernelPath, SpecialStartsInEveryLane)
+{
+    struct Case {
+        const char* name;
+        ComplexF start;
+    };
+    const Case cases[] = {
+        {"zero: the derivative vanishes", {0.0f, 0.0f}},
+        {"negative zeros", {-0.0f, -0.0f}},
+        {"root 1", Roots[0]},
+        {"upper complex root", Roots[1]},
+        {"lower complex root", Roots[2]},
+        {"NaN real part", {NaN, 0.5f}},
+        {"NaN imaginary part", {0.5f, NaN}},
+        {"NaN both", {NaN, NaN}},
+        {"+inf real part", {Inf, 0.0f}},
+        {"-inf imaginary part", {0.0f, -Inf}},
+        {"inf and NaN", {Inf, NaN}},
+        {"both infinite", {-Inf, Inf}},
+        {"smallest subnormals", {Tiny, -Tiny}},
+        {"subnormal beside 1", {1.0f, Tiny}},
+        {"largest floats", {Huge, -Huge}},
+        {"first step exactly the tolerance", {0x1.00037p+0f, 0x1.05ccp-10f}},
+        {"settles after exactly 50", {-0x1.0p-14f, 0.0f}},
+        {"does not settle", {-0x1.0p-15f, 0.0f}},
+        {"far out", {1.0e6f, -3.0e5f}},
+    };
+    // Each special start in turn at every position of a run of 40 ordinary
+    // ones, so that it meets every lane of every interleaved vector.
+    constexpr int RunLength = 40;
+    std::mt19937 random(5);
+    std::vector<ComplexF> ordinary(RunLength);
+    for (ComplexF& start : ordinary)
+        start = {uniform(random, -2.0f, 2.0f), uniform(random, -2.0f, 2.0f)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int position = 0; position < RunLength; ++position) {
+            SCOPED_TRACE(position);
+            std::vector<ComplexF> starts = ordinary;
+            starts[position] = c.start;
+            std::vector<std::uint8_t> counts(RunLength);
+            iterateNewtonRun(starts.data(), RunLength, counts.data(), GetParam());
+            expectCountsEqual(starts, counts, plainCounts(starts));
+        }
+    }
+}
+
+TEST_P(KernelPath, RunsOfEveryLengthWriteExactlyTheirCounts)
+{
+    std::mt19937 random(9);
+    for (int n = 0; n <= 70; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<ComplexF> starts(n);
+        for (ComplexF& start : starts)
+            start = {uniform(random, -2.0f, 2.0f), uniform(random, -2.0f, 2.0f)};
+        // Guard bytes after the run must survive.
+        std::vector<std::uint8_t> counts(n + 8, 0xEE);
+        iterateNewtonRun(starts.data(), n, counts.data(), GetParam());
+        std::vector<std::uint8_t> expected = plainCounts(starts);
+        expected.resize(n + 8, 0xEE);
+        expectCountsEqual(starts, counts, expected);
+    }
+}
+
+// Pairs (dx, dy) whose size lies within a relative `spread` of Threshold,
+// at random angles, nudged by a few units in the last place.
+void addPairsAroundThreshold(std::mt19937& random, double offset, double spread, int n,
+                             std::vector<float>& dx, std::vector<float>& dy)
+{
+    for (int k = 0; k < n; ++k) {
+        const double size = Threshold * (1.0 + offset + spread * uniform(random, -1.0f, 1.0f));
+        const double angle = uniform(random, 0.0f, 6.2831853f);
+        float x = float(size * std::cos(angle));
+        float y = float(size * std::sin(angle));
+        for (int nudge = int(random() % 5) - 2; nudge != 0; nudge += nudge > 0 ? -1 : 1)
+            x = std::nextafter(x, nudge > 0 ? Inf : -Inf);
+        dx.push_back(random() % 2 ? x : -x);
+        dy.push_back(random() % 2 ? y : -y);
+    }
+}
+
+TEST_P(KernelPath, StepSizeTestMatchesTheRoundedHypotenuse)
+{
+    const float below = NewtonTolerance;
+    const float above = std::nextafter(NewtonTolerance, Inf);
+    std::vector<float> dx = {
+        0.0f,  -0.0f, below, above, -below, -above, below, above, Tiny,
+        Inf,   -Inf,  NaN,   Inf,   NaN,    NaN,    Huge,  Tiny,  Tiny,
+        1e-3f, 7e-4f, 6e-4f, 0.0f,  Huge,   Inf,    0.0f,  1e30f, 1e-30f,
+    };
+    std::vector<float> dy = {
+        0.0f,  0.0f,  0.0f,  0.0f,  -0.0f,  0.0f,   Tiny,  Tiny,  below,
+        0.0f,  NaN,   Inf,   -Inf,  NaN,    0.0f,   Huge,  Tiny,  above,
+        0.0f,  7e-4f, 8e-4f, Huge,  NaN,    Inf,    NaN,   1e-30f, 1e-30f,
+    };
+    std::mt19937 random(3);
+    // Right at the threshold, where only the plain test can decide (no two
+    // floats tie with it exactly: its significand 17179871 is a prime of the
+    // form 4k + 3, so its square is no sum of two nonzero squares).
+    addPairsAroundThreshold(random, 0.0, 1e-7, 200000, dx, dy);
+    // Where the fast decision meets the plain one, on both sides.
+    addPairsAroundThreshold(random, 0x1.0p-17, 0x1.0p-18, 200000, dx, dy);
+    addPairsAroundThreshold(random, -0x1.0p-17, 0x1.0p-18, 200000, dx, dy);
+    addPairsAroundThreshold(random, 0.0, 0x1.0p-14, 200000, dx, dy);
+    addPairsAroundThreshold(random, 0.0, 0.5, 200000, dx, dy);
+    for (int k = 0; k < 200000; ++k) {
+        dx.push_back(anyBits(random));
+        dy.push_back(random() % 4 ? anyBits(random) : specialPart(random));
+    }
+    ASSERT_EQ(dx.size(), dy.size());
+    const int n = int(dx.size());
+    const std::unique_ptr<bool[]> exceeds(new bool[n]);
+    stepSizesExceedTolerance(dx.data(), dy.data(), n, exceeds.get(), GetParam());
+    long mismatches = 0;
+    for (int k = 0; k < n; ++k) {
+        const bool expected = modulus({dx[k], dy[k]}) > NewtonTolerance;
+        if (exceeds[k] != expected && mismatches++ < 5)
+            ADD_FAILURE() << "step (" << dx[k] << ", " << dy[k] << "): " << exceeds[k];
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, KernelPath,
+                         ::testing::Values(NewtonIsaPlain, NewtonIsaSse2, NewtonIsaAvx2),
+                         [](const ::testing::TestParamInfo<NewtonIsa>& info) {
+                             return std::string(isaName(info.param));
+                         });
+
+TEST(NewtonIsa, TheBestPathRuns)
+{
+    EXPECT_TRUE(newtonIsaSupported(NewtonIsaPlain));
+    EXPECT_TRUE(newtonIsaSupported(bestNewtonIsa()));
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_TRUE(newtonIsaSupported(NewtonIsaSse2));
+    EXPECT_NE(bestNewtonIsa(), NewtonIsaPlain);
+#endif
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// basin_explorer.exe on Wine, an independent implementation of Win32, on a
+// private Xvfb with no window manager: the window shows exactly the render
+// pass's picture of the initial view at the client size Wine gives, a left
+// click turns it into the picture of the view that click makes, a resize
+// redraws that view at the new size, and closing the window ends the process
+// with exit code 0. The expected pictures are computed here from the kernel
+// and the view arithmetic.
+//
+// Without a window manager, Wine's X window is the client area alone, and the
+// Win32 window rectangle is that area grown by Wine's own frame: 4 pixels
+// left, right and bottom, 23 pixels (border and caption) on top.
+#include "windows_build.h"
+
+#include "basin_explorer/tests/picture.h"
+#include "basin_explorer/view.h"
+#include "orbit_animator/tests/xsession.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WindowSize = 300; // outer width and height that the program asks for
+constexpr int FrameLeft = 4;
+constexpr int FrameRight = 4;
+constexpr int FrameTop = 23;
+constexpr int FrameBottom = 4;
+
+// Debian installs the 64-bit loader outside PATH; elsewhere it is wine64 or wine.
+std::string wineBinary()
+{
+    for (const char* candidate : {"/usr/lib/wine/wine64", "wine64", "wine"}) {
+        int code = 0;
+        std::string path = commandOutput(std::string("command -v ") + candidate, code);
+        if (code == 0 && !path.empty())
+            return path.substr(0, path.find('\n'));
+    }
+    return "";
+}
+
+struct Picture {
+    int width;
+    int height;
+    std::vector<COLORREF> pixels; // row by row, COLORREF 0x00BBGGRR
+};
+
+// The X window's content, a TrueColor 0xRRGGBB per pixel, as COLORREF.
+Picture screenshot(Display* display, Window window, int width, int height)
+{
+    Picture picture{width, height, {}};
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long rgb = XGetPixel(image, x, y);
+            picture.pixels.push_back(COLORREF(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) |
+                                              ((rgb & 0xFF) << 16)));
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+std::string differences(const Picture& seen, const Picture& expected)
+{
+    if (seen.pixels.size() != expected.pixels.size())
+        return "no picture could be read";
+    long count = 0;
+    std::string first;
+    for (std::size_t k = 0; k < seen.pixels.size(); ++k) {
+        if (seen.pixels[k] == expected.pixels[k])
+            continue;
+        if (count++ == 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "first at (%d, %d): 0x%06lX instead of 0x%06lX",
+                          int(k % seen.width), int(k / seen.width), (unsigned long)seen.pixels[k],
+                          (unsigned long)expected.pixels[k]);
+            first = text;
+        }
+    }
+    return std::to_string(count) + " pixels differ; " + first;
+}
+
+// One Wine session: Xvfb, a fresh prefix in the build folder, the program.
+class WineWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("x86_64-w64-mingw32-objdump"))
+            GTEST_SKIP() << "mingw-w64 (Debian binutils-mingw-w64-x86-64) not found; "
+                            "basin_explorer.exe is not built, so it is not run under Wine";
+        ASSERT_FALSE(readFile(exePath).empty()) << exePath << " was not built";
+        wine = wineBinary();
+        if (wine.empty())
+            GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
+
+        removeTree(WinePrefix);
+        displayVariable = "DISPLAY=" + session.display;
+        program = startProgram(wine, {exePath},
+                               {displayVariable, std::string("WINEPREFIX=") + WinePrefix,
+                                "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="},
+                               true);
+        ASSERT_GT(program.pid, 0);
+        wineStarted = true;
+    }
+
+    void TearDown() override
+    {
+        endProgram(program);
+        // Ends the server of this prefix alone, and with it the helper
+        // processes (services, explorer, device hosts) that Wine started.
+        if (wineStarted) {
+            int code = 0;
+            commandOutput("WINEPREFIX='" + std::string(WinePrefix) + "' " + wineServer() +
+                              " -k 2>/dev/null",
+                          code);
+        }
+        stopXSession(session);
+        removeTree(WinePrefix);
+    }
+
+    std::string wineServer() const
+    {
+        const std::string sibling = wine.substr(0, wine.rfind('/') + 1) + "wineserver";
+        return onPath(sibling.c_str()) ? sibling : "wineserver";
+    }
+
+    // The program's window once Wine has mapped it (a fresh prefix takes
+    // several seconds to create first), with its place and size on screen.
+    bool waitForProgramWindow(double timeoutSeconds)
+    {
+        window = waitForWindow(session.connection, "Orbelin1", timeoutSeconds);
+        if (window == 0)
+            return false;
+        XWindowAttributes attributes;
+        XGetWindowAttributes(session.connection, window, &attributes);
+        Window child;
+        XTranslateCoordinates(session.connection, window, DefaultRootWindow(session.connection),
+                              0, 0, &clientX, &clientY, &child);
+        clientWidth = attributes.width;
+        clientHeight = attributes.height;
+        return true;
+    }
+
+    // Polls the window until it shows expected; the difference otherwise.
+    std::string waitForPicture(const Picture& expected, double timeoutSeconds)
+    {
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        std::string difference;
+        do {
+            const Picture seen =
+                screenshot(session.connection, window, expected.width, expected.height);
+            if (seen.pixels == expected.pixels)
+                return "";
+            difference = differences(seen, expected);
+            usleep(100000);
+        } while (secondsSince(start) < timeoutSeconds);
+        return difference;
+    }
+
+    static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
+
+    std::string wine;
+    XSession session;
+    std::string displayVariable;
+    Program program;
+    bool wineStarted = false;
+    Window window = 0;
+    int clientX = 0;
+    int clientY = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+};
+
+TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
+{
+    ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
+                                          << readStderr(program);
+    // Wine's frame, measured: the 300 x 300 window has a 292 x 273 client area.
+    EXPECT_EQ(clientWidth, WindowSize - FrameLeft - FrameRight);
+    EXPECT_EQ(clientHeight, WindowSize - FrameTop - FrameBottom);
+
+    const ViewState initial = {0.0f, 0.0f, 1.0f};
+    const Picture first = {clientWidth, clientHeight,
+                           expectedPicture(initial, clientWidth, clientHeight)};
+    ASSERT_EQ(waitForPicture(first, 20), "") << "initial picture";
+
+    // A left click at a point of the client area, in screen coordinates.
+    const int cursorX = clientX + 200;
+    const int cursorY = clientY + 80;
+    int code = 0;
+    const std::string clicked =
+        commandOutput(displayVariable + " xdotool mousemove " + std::to_string(cursorX) + " " +
+                          std::to_string(cursorY) + " click 1 2>&1",
+                      code);
+    ASSERT_EQ(code, 0) << clicked;
+    // The view that the click makes, from Wine's window rectangle.
+    const int left = clientX - FrameLeft;
+    const int top = clientY - FrameTop;
+    const int right = clientX + clientWidth + FrameRight;
+    const int bottom = clientY + clientHeight + FrameBottom;
+    currentView = initial;
+    recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
+                    float(cursorX), float(cursorY));
+    zoomIn();
+    const Picture zoomed = {clientWidth, clientHeight,
+                           expectedPicture(currentView, clientWidth, clientHeight)};
+    EXPECT_EQ(waitForPicture(zoomed, 20), "") << "picture after the left click";
+
+    // A new size, as a window manager would set it: Wine erases the window
+    // while it recalculates the frame, before the pair posted then is taken,
+    // so the new picture stays.
+    const std::string resized = commandOutput(
+        displayVariable + " xdotool windowsize " + std::to_string(window) + " 400 300 2>&1", code);
+    ASSERT_EQ(code, 0) << resized;
+    const Picture larger = {400, 300, expectedPicture(currentView, 400, 300)};
+    EXPECT_EQ(waitForPicture(larger, 20), "") << "picture after the resize to 400 x 300";
+
+    sendDeleteWindow(session.connection, window);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(program, 20, status)) << "the program did not end on close";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

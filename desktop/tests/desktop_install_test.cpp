@@ -1,0 +1,121 @@
+// cmake --install into a fresh prefix: exactly the programs, their menu
+// entries and their icons arrive, and the entries pass desktop-file-validate
+// and name the installed program, its icon and its window's WM_CLASS.
+#include "desktop_entry.h"
+#include "tools/testing/test_process.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* wmClass;
+};
+
+const Program programs[] = {
+    {"basin_explorer", "Orbelin1"},
+    {"orbit_animator", "Veltrane"},
+};
+
+// Standard output and error of a shell command.
+std::string run(const std::string& command, int& code)
+{
+    return commandOutput(command + " 2>&1", code);
+}
+
+class DesktopInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefix = makeTemporaryDirectory("desktop_install");
+        ASSERT_FALSE(prefix.empty());
+        int status = 0;
+        const std::string output = run(std::string("'") + CMAKE_COMMAND_PATH + "' --install '" +
+                                           BUILD_DIR + "' --prefix '" + prefix + "'",
+                                       status);
+        ASSERT_EQ(status, 0) << output;
+    }
+    void TearDown() override { removeTree(prefix); }
+
+    std::string entryPath(const Program& p) const
+    {
+        return prefix + "/" + DATA_DIR + "/applications/" + p.name + ".desktop";
+    }
+
+    std::string prefix;
+};
+
+TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
+{
+    std::set<std::string> expected;
+    for (const Program& p : programs) {
+        expected.insert(std::string(BIN_DIR) + "/" + p.name);
+        expected.insert(std::string(DATA_DIR) + "/applications/" + p.name + ".desktop");
+        expected.insert(std::string(DATA_DIR) + "/icons/hicolor/32x32/apps/" + p.name + ".png");
+    }
+    int status = 0;
+    const std::string listing = run("cd '" + prefix + "' && find . -type f | sed 's|^\\./||'",
+                                    status);
+    ASSERT_EQ(status, 0);
+    std::set<std::string> installed;
+    std::size_t from = 0;
+    for (std::size_t end; (end = listing.find('\n', from)) != std::string::npos; from = end + 1)
+        installed.insert(listing.substr(from, end - from));
+    EXPECT_EQ(installed, expected);
+
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        struct stat info;
+        ASSERT_EQ(stat((prefix + "/" + BIN_DIR + "/" + p.name).c_str(), &info), 0);
+        EXPECT_TRUE(info.st_mode & S_IXUSR);
+        // A PNG whose header says 32 x 32.
+        const std::string png =
+            readFile(prefix + "/" + DATA_DIR + "/icons/hicolor/32x32/apps/" + p.name + ".png");
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x20\0\0\0\x20", 8));
+    }
+}
+
+TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
+{
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        const std::string entry = readFile(entryPath(p));
+        ASSERT_FALSE(entry.empty());
+        EXPECT_EQ(entry.substr(0, 16), "[Desktop Entry]\n");
+        EXPECT_EQ(entryValue(entry, "Type"), "Application");
+        EXPECT_EQ(entryValue(entry, "Exec"), prefix + "/" + BIN_DIR + "/" + p.name);
+        EXPECT_EQ(entryValue(entry, "Icon"), p.name);
+        EXPECT_EQ(entryValue(entry, "Terminal"), "false");
+        EXPECT_EQ(entryValue(entry, "Categories"), "Education;Science;Math;");
+        EXPECT_EQ(entryValue(entry, "StartupWMClass"), p.wmClass);
+        EXPECT_NE(entryValue(entry, "Name"), "(missing)");
+        EXPECT_NE(entryValue(entry, "Comment"), "(missing)");
+    }
+}
+
+TEST_F(DesktopInstall, EntriesPassDesktopFileValidate)
+{
+    if (!onPath("desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate (Debian desktop-file-utils) is not installed";
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        int status = 0;
+        const std::string output = run("desktop-file-validate '" + entryPath(p) + "'", status);
+        // Hints are allowed: the required categories name two main categories,
+        // which the validator mentions without objecting.
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("error:"), std::string::npos) << output;
+        EXPECT_EQ(output.find("warning:"), std::string::npos) << output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+// Each menu entry's StartupWMClass against the window its program really
+// opens, on a private Xvfb: a desktop matches a running window to its entry
+// (and its icon) by the class part of WM_CLASS alone.
+// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include "orbit_animator/tests/xsession.h"
+#include "desktop_entry.h"
+#include "tools/testing/test_process.h"
+
+#include <X11/Xutil.h>
+
+#include <string>
+
+namespace {
+
+TEST(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
+{
+    struct Case {
+        const char* program;
+        const char* path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"basin_explorer", BASIN_EXPLORER_PATH, "Orbelin1"},
+        {"orbit_animator", ORBIT_ANIMATOR_PATH, "Veltrane"},
+    };
+    XSession session;
+    std::string error;
+    ASSERT_TRUE(startXSession(session, error)) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string entry =
+            readFile(std::string(DESKTOP_SOURCE_DIR) + "/" + c.program + ".desktop.in");
+        ASSERT_FALSE(entry.empty());
+        Program program = startProgram(c.path, {}, {"DISPLAY=" + session.display}, true);
+        ASSERT_GT(program.pid, 0);
+        const Window window = waitForWindow(session.connection, c.title, 20);
+        XClassHint hint = {nullptr, nullptr};
+        const bool named = window != 0 && XGetClassHint(session.connection, window, &hint);
+        endProgram(program);
+        ASSERT_TRUE(named) << "no window \"" << c.title << "\" with a WM_CLASS appeared";
+        EXPECT_EQ(entryValue(entry, "StartupWMClass"), hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    stopXSession(session);
+}
+
+} // namespace

@@ -29,9 +29,26 @@ struct Sdl {
     int clientWidth;
     int clientHeight;
     char failure[512];
+    XErrorHandler earlierXErrorHandler;
 };
 
 Sdl sdl;
+
+// X_SendEvent of <X11/Xproto.h>, whose BOOL clashes with the Win32 seam's.
+constexpr unsigned char SendEventRequest = 25;
+
+// SDL wakes its waiting thread with a ClientMessage to the window, sent on a
+// second connection of its own. When the window is closed just then, the
+// server may take the destroy request of the main connection first; the late
+// send then fails with BadWindow, and Xlib's default handler would end the
+// program with exit code 1 while it shuts down. A send to a window that is
+// gone harms nothing; every other error goes on to the earlier handler.
+int ignoreSendsToGoneWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == SendEventRequest)
+        return 0;
+    return sdl.earlierXErrorHandler(display, error);
+}
 
 const char* failWith(const char* what)
 {
@@ -63,6 +80,9 @@ const char* start(const char* className)
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Before SDL starts: SDL chains its own handler to this one and puts it
+    // back before it closes its connections, where such an error surfaces.
+    sdl.earlierXErrorHandler = XSetErrorHandler(ignoreSendsToGoneWindows);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         char what[256];
         std::snprintf(what, sizeof what, "SDL could not open the display \"%s\"",

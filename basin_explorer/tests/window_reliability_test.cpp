@@ -228,8 +228,8 @@ TEST(BasinWithoutDisplay, FailsAtOnceWithOneLine)
 // One start-click-close under memcheck. Counted against the program: an
 // invalid access or use of an uninitialised value in its own code (the shell,
 // the render pass and the Win32-like layer are all linked into it), and a
-// lost block that its own code allocated. SDL, X and the C runtime's start-up
-// keep blocks of their own; those are listed, not counted.
+// definitely lost block that its own code allocated. SDL, X and D-Bus keep
+// blocks of their own; those are listed, not counted.
 TEST_F(BasinWindowTest, StartClickCloseUnderMemcheckHasNoFaultOfItsOwn)
 {
     char report[] = "/tmp/basin_memcheck_XXXXXX";

@@ -114,7 +114,7 @@ std::vector<std::string> memcheckCommand(const std::string& xmlPath, const std::
             "--tool=memcheck",
             "--error-limit=no",
             "--leak-check=full",
-            "--show-leak-kinds=definite,possible",
+            "--show-leak-kinds=definite",
             "--num-callers=60",
             "--xml=yes",
             "--xml-file=" + xmlPath,

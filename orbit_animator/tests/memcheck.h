@@ -20,8 +20,10 @@ struct MemcheckError {
 
 // The valgrind executable and its arguments for a run of `program` that
 // writes its XML report to `xmlPath`: every error, full leak check, and the
-// definite and possible leaks listed as errors. Empty when valgrind is not
-// on PATH.
+// definitely lost blocks listed as errors. Possibly lost blocks are not:
+// threads still running at exit (the render pass's workers) hold their own
+// stacks and thread-local storage through interior pointers, which memcheck
+// counts as possible leaks. Empty when valgrind is not on PATH.
 std::vector<std::string> memcheckCommand(const std::string& xmlPath, const std::string& program);
 
 // The errors of a finished report. False, with a reason, when the file is

@@ -189,8 +189,8 @@ TEST_F(OrbitReliabilityTest, ResidentSizeStaysFlatOver5000Frames)
 
 // One start-run-close under memcheck. What counts against the program: an
 // invalid access or use of an uninitialised value made in its own code, and
-// a definitely or possibly lost block that its own code allocated (the
-// program allocates nothing, so any such block is a fault). Mesa, X and
+// a definitely lost block that its own code allocated (the program
+// allocates nothing, so any such block is a fault). Mesa, X and
 // freeglut keep blocks until exit and show errors of their own inside
 // llvmpipe's threads and the dynamic loader; those are listed, not counted.
 TEST_F(OrbitReliabilityTest, StartRunCloseUnderMemcheckHasNoFaultOfItsOwn)

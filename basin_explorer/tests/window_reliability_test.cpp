@@ -13,6 +13,7 @@
 #include "picture.h"
 
 #include <X11/Xutil.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -149,9 +150,11 @@ protected:
     ClientArea area;
 };
 
-// 200 clicks sent in one go: the first starts a render pass, the others wait
-// in the queue behind it. Each must then be one zoom step in order; a click
-// lost, merged or swapped leaves another centre, and so another picture.
+// 200 clicks sent in one go while the program is held, as a long render pass
+// holds it (here it is stopped, so that on a fast machine too every click
+// waits): all 400 button events pile up in the X server and in SDL's queue.
+// Each click must then be one zoom step in order; a click lost, merged or
+// swapped leaves another centre, and so another picture.
 TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
 {
     constexpr int Clicks = 200;
@@ -174,36 +177,41 @@ TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
     const ViewState expected = currentView;
     struct timespec began;
     clock_gettime(CLOCK_MONOTONIC, &began);
+    kill(program.pid, SIGSTOP);
     xdotool(commands);
     const double sent = secondsSince(began);
+    kill(program.pid, SIGCONT);
     const long wrong = waitForPicture(session.connection, window, expected, area.width,
                                       area.height, 120);
-    std::printf("%d clicks (%d left, %d right) sent in %.3f s; picture of all %d after %.1f s; "
-                "client %d x %d\n",
+    std::printf("%d clicks (%d left, %d right) sent in %.3f s to the held program; picture of all %d after %.1f s; "
+                "client %d x %d; VmHWM %ld kB\n",
                 Clicks, lefts, Clicks - lefts, sent, Clicks, secondsSince(began), area.width,
-                area.height);
+                area.height, statusKilobytes(program.pid, "VmHWM"));
     EXPECT_EQ(wrong, 0) << "the picture is not that of the 200 clicks in order";
     closeAndExpectExitZero(window, 10);
 }
 
-// 50 resize requests in a row: whatever the window system reports of them
-// while the program renders, the picture that stays is that of the last size.
+// 50 resize requests in a row while the program is held: whatever the window
+// system reports of them (SDL may fold waiting size changes into the last),
+// the picture that stays is that of the last size.
 TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
 {
     constexpr int Sizes = 50;
     const Window window = start(ProgramPath, {}, 30);
     ASSERT_NE(window, 0u);
     int width = 0, height = 0;
+    kill(program.pid, SIGSTOP);
     for (int k = 0; k < Sizes; ++k) {
         width = 120 + (k * 71) % 331;
         height = 90 + (k * 43) % 257;
         XResizeWindow(session.connection, window, unsigned(width), unsigned(height));
         XFlush(session.connection);
     }
+    kill(program.pid, SIGCONT);
     const long wrong = waitForPicture(session.connection, window, InitialView, width, height, 60);
     const ClientArea now = clientArea(session.connection, window);
-    std::printf("%d size changes; final client %d x %d, window %d x %d\n", Sizes, width, height,
-                now.width, now.height);
+    std::printf("%d size changes; final client %d x %d, window %d x %d; VmHWM %ld kB\n", Sizes,
+                width, height, now.width, now.height, statusKilobytes(program.pid, "VmHWM"));
     EXPECT_EQ(wrong, 0) << "the picture is not that of the last size";
     closeAndExpectExitZero(window, 10);
 }

@@ -82,22 +82,6 @@ Picture grabPicture(Display* display, Window window)
     return picture;
 }
 
-// A field in kB from /proc/PID/status (VmRSS, VmHWM), or -1.
-long statusKilobytes(pid_t pid, const char* field)
-{
-    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (status == nullptr)
-        return -1;
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            value = std::atol(line + length + 1);
-    std::fclose(status);
-    return value;
-}
-
 // The median of the resident sizes sampled at frames in [from, to).
 long medianKb(const std::map<long, long>& residentKb, long from, long to)
 {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -212,6 +213,21 @@ Program startProgram(const std::string& path, const std::vector<std::string>& ar
     }
     program.pid = pid;
     return program;
+}
+
+long statusKilobytes(pid_t pid, const char* field)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            value = std::atol(line + length + 1);
+    std::fclose(status);
+    return value;
 }
 
 bool waitForExit(Program& program, double timeoutSeconds, int& status)

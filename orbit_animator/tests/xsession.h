@@ -32,6 +32,9 @@ struct Program {
 Program startProgram(const std::string& path, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& changes, bool captureStderr);
 
+// A field in kB of /proc/PID/status (VmRSS, VmHWM), or -1.
+long statusKilobytes(pid_t pid, const char* field);
+
 // Waits until the program ends or the timeout passes; true with the wait
 // status if it ended.
 bool waitForExit(Program& program, double timeoutSeconds, int& status);

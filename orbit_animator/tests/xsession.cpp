@@ -88,6 +88,11 @@ double secondsSince(const struct timespec& start)
     return double(t.tv_sec - start.tv_sec) + double(t.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
+static int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 bool startXSession(XSession& session, std::string& error)
 {
     int fds[2];
@@ -137,6 +142,10 @@ bool startXSession(XSession& session, std::string& error)
         return false;
     }
     session.display = ":" + number.substr(0, number.find('\n'));
+    // Windows come and go while the tests look through the tree (Wine makes
+    // and drops helper windows); a request on one that has just gone must not
+    // end the test process, as Xlib's default handler would.
+    XSetErrorHandler(ignoreXError);
     session.connection = XOpenDisplay(session.display.c_str());
     if (session.connection == nullptr) {
         error = "cannot connect to Xvfb on " + session.display;

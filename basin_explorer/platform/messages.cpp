@@ -257,11 +257,14 @@ void presentIfChanged()
         presentNow();
 }
 
-// During a long render pass: show the columns drawn so far.
-void presentIfDue()
+// During a long render pass: shows the columns drawn so far, and returns
+// SetPixel's result. Out of line and called last, so that SetPixel's common
+// path saves no registers for it.
+[[gnu::noinline, gnu::cold]] COLORREF presentIfDue(COLORREF result)
 {
     if (nowNs() - layer.presentation.lastShownNs >= PresentIntervalNs)
         presentNow();
+    return result;
 }
 
 // ---- Delivery -----------------------------------------------------------
@@ -1134,14 +1137,16 @@ int FillRect(HDC context, const RECT* rect, HBRUSH brush)
 // count lets the screen be brought up to date about every 30 ms).
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
-    if ((++layer.pixelCalls & (ClockCheckInterval - 1)) == 0)
-        presentIfDue();
+    COLORREF result = CLR_INVALID;
     const DeviceContext* dc = deviceContextFrom(context);
-    if (!dc || x < dc->clip.left || y < dc->clip.top || x >= dc->clip.right || y >= dc->clip.bottom)
-        return CLR_INVALID;
-    colour &= 0x00FFFFFF;
-    layer.pixels[std::size_t(y) * layer.window.clientWidth + x] = colour;
-    return colour;
+    if (dc && x >= dc->clip.left && y >= dc->clip.top && x < dc->clip.right &&
+        y < dc->clip.bottom) {
+        result = colour & 0x00FFFFFF;
+        layer.pixels[std::size_t(y) * layer.window.clientWidth + x] = result;
+    }
+    if ((++layer.pixelCalls & (ClockCheckInterval - 1)) == 0)
+        return presentIfDue(result);
+    return result;
 }
 
 COLORREF GetPixel(HDC context, int x, int y)

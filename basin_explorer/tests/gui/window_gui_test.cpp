@@ -1,0 +1,229 @@
+// basin_explorer end to end: the real program in a real window on its own
+// Xvfb, driven with real input (xdotool) and a small X client, and checked
+// from screenshots against the picture computed from the kernel and the
+// view arithmetic.
+// GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
+#include <gtest/gtest.h>
+
+#include "basin_explorer/tests/picture.h"
+#include "basin_explorer/view.h"
+#include "xsession.h"
+
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int WindowAppearsMs = 20000;
+constexpr int PictureAppearsMs = 30000;
+constexpr int ProgramEndsMs = 10000;
+constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
+
+// Pixels of the screenshot inside the client area that differ from the
+// expected picture; -1 when the screenshot failed.
+long differingPixels(const Screenshot& shot, const Geometry& client,
+                     const std::vector<COLORREF>& expected)
+{
+    if (shot.rgb.empty() || client.x < 0 || client.y < 0 || client.x + client.width > shot.width ||
+        client.y + client.height > shot.height)
+        return -1;
+    long differing = 0;
+    for (int y = 0; y < client.height; ++y) {
+        for (int x = 0; x < client.width; ++x) {
+            const std::uint8_t* rgb =
+                &shot.rgb[(std::size_t(client.y + y) * shot.width + client.x + x) * 3];
+            const COLORREF colour = expected[std::size_t(y) * client.width + x];
+            differing += rgb[0] != (colour & 0xFF) || rgb[1] != ((colour >> 8) & 0xFF) ||
+                         rgb[2] != ((colour >> 16) & 0xFF);
+        }
+    }
+    return differing;
+}
+
+class WindowGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(startXSession(&session, &error)) << error;
+        program = startProgram(BASIN_EXPLORER_PATH, session.display);
+        ASSERT_GT(program.pid, 0) << "cannot start " << BASIN_EXPLORER_PATH;
+        window = findWindow(session.connection, "Orbelin1", WindowAppearsMs);
+        ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";
+    }
+
+    void TearDown() override
+    {
+        if (program.pid > 0 && waitForExit(program.pid, 0) == -1) {
+            if (window)
+                sendDeleteWindow(session.connection, window);
+            if (waitForExit(program.pid, ProgramEndsMs) == -1)
+                killProgram(program.pid);
+        }
+        if (program.errorPipe >= 0)
+            close(program.errorPipe);
+        stopXSession(&session);
+    }
+
+    Geometry client() { return windowGeometry(session.connection, window); }
+
+    // Waits until the client area shows `view` at the window's current size:
+    // the render pass may still be running when the first shots are taken.
+    void expectPicture(ViewState view, const char* caption)
+    {
+        const Geometry area = client();
+        const std::vector<COLORREF> expected = expectedPicture(view, area.width, area.height);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(PictureAppearsMs);
+        long differing = -1;
+        do {
+            differing = differingPixels(takeScreenshot(session.display), area, expected);
+            if (differing == 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << caption << ": " << differing << " of " << expected.size()
+                      << " pixels differ from the expected picture (-1: no screenshot)";
+    }
+
+    // The view that a click at screen point (x, y) makes of `view`, from
+    // the client rectangle as the window system reports it.
+    ViewState clickedView(ViewState view, int x, int y, void (*zoom)())
+    {
+        const Geometry area = client();
+        currentView = view;
+        recentreOnClick(float(area.x), float(area.x + area.width), float(area.y),
+                        float(area.y + area.height), float(x), float(y));
+        zoom();
+        return currentView;
+    }
+
+    XSession session = {0, "", nullptr};
+    Started program = {0, -1};
+    Window window = 0;
+};
+
+TEST_F(WindowGuiTest, TheWindowAppearsWithItsNameSizeAndPicture)
+{
+    XClassHint hint = {nullptr, nullptr};
+    ASSERT_TRUE(XGetClassHint(session.connection, window, &hint));
+    EXPECT_STREQ(hint.res_name, "Orbelin1");
+    EXPECT_STREQ(hint.res_class, "Orbelin1");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* title = nullptr;
+    ASSERT_TRUE(XFetchName(session.connection, window, &title));
+    EXPECT_STREQ(title, "Orbelin1");
+    XFree(title);
+    const Geometry area = client();
+    EXPECT_EQ(area.width, 292);
+    EXPECT_EQ(area.height, 275);
+    expectPicture(InitialView, "start-up");
+}
+
+TEST_F(WindowGuiTest, ClicksZoomAboutThePointer)
+{
+    expectPicture(InitialView, "start-up");
+    const Geometry area = client();
+    struct Case {
+        const char* name;
+        int x; // in the client area
+        int y;
+        const char* button;
+        void (*zoom)();
+    };
+    const Case cases[] = {
+        {"left click zooms in", 100, 50, "1", zoomIn},
+        {"right click zooms out", 200, 180, "3", zoomOut},
+    };
+    ViewState view = InitialView;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int x = area.x + c.x;
+        const int y = area.y + c.y;
+        ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(x) + " " +
+                                                 std::to_string(y) + " click " + c.button));
+        view = clickedView(view, x, y, c.zoom);
+        expectPicture(view, c.name);
+    }
+}
+
+TEST_F(WindowGuiTest, AResizeRedrawsAtTheNewSize)
+{
+    expectPicture(InitialView, "start-up");
+    XResizeWindow(session.connection, window, 400, 300);
+    XSync(session.connection, False);
+    const Geometry area = client();
+    EXPECT_EQ(area.width, 400);
+    EXPECT_EQ(area.height, 300);
+    expectPicture(InitialView, "after the resize");
+}
+
+TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)
+{
+    expectPicture(InitialView, "start-up");
+    const Geometry area = client();
+    Display* x = session.connection;
+    // A plain white window of another client over part of the picture.
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x + 20, area.y + 20, 120, 100, 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    XDestroyWindow(x, cover);
+    XSync(x, False);
+    expectPicture(InitialView, "after uncovering");
+}
+
+TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
+{
+    expectPicture(InitialView, "start-up");
+    sendDeleteWindow(session.connection, window);
+    const int status = waitForExit(program.pid, ProgramEndsMs);
+    ASSERT_NE(status, -1) << "the program did not end";
+    program.pid = 0;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(program.errorPipe), "");
+    program.errorPipe = -1;
+}
+
+TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
+{
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"no display at all", "", "DISPLAY and WAYLAND_DISPLAY are unset"},
+        {"a display that cannot be opened", ":-1", "SDL could not open the display \":-1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started program = startProgram(BASIN_EXPLORER_PATH, c.display);
+        ASSERT_GT(program.pid, 0);
+        const int status = waitForExit(program.pid, ProgramEndsMs);
+        if (status == -1)
+            killProgram(program.pid);
+        ASSERT_NE(status, -1) << "the program waited without a window";
+        const std::string errors = readAll(program.errorPipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;
+        EXPECT_EQ(errors.rfind("basin_explorer: the window could not be created: ", 0), 0u)
+            << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+}
+
+} // namespace

@@ -2,8 +2,8 @@
 // program on the SDL backend in a private Xvfb, driven with real input
 // (xdotool clicks, X resize requests) and checked from screenshots against
 // the picture that the arithmetic gives. A storm of clicks and one of size
-// changes, no display at all, and (label "slow") one start-click-close under
-// valgrind's memcheck.
+// changes, and (label "slow") one start-click-close under valgrind's
+// memcheck.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
@@ -214,23 +214,6 @@ TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
                 width, height, now.width, now.height, statusKilobytes(program.pid, "VmHWM"));
     EXPECT_EQ(wrong, 0) << "the picture is not that of the last size";
     closeAndExpectExitZero(window, 10);
-}
-
-TEST(BasinWithoutDisplay, FailsAtOnceWithOneLine)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> changes;
-    };
-    const Case cases[] = {
-        {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
-        {"DISPLAY without a server", {"DISPLAY=" + deadDisplay(), "WAYLAND_DISPLAY"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Finished run = runToEnd(ProgramPath, c.changes, 10);
-        EXPECT_EQ(brokenNoDisplayPromise(run), "");
-    }
 }
 
 // One start-click-close under memcheck. Counted against the program: an

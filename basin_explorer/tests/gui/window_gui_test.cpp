@@ -23,6 +23,9 @@ namespace {
 constexpr int WindowAppearsMs = 20000;
 constexpr int PictureAppearsMs = 30000;
 constexpr int ProgramEndsMs = 10000;
+// Without a display the answer comes at once: no retrying, no waiting for a
+// server to appear.
+constexpr int GivesUpMs = 1000;
 constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 // Pixels of the screenshot inside the client area that differ from the
@@ -212,10 +215,10 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
         SCOPED_TRACE(c.name);
         Started program = startProgram(BASIN_EXPLORER_PATH, c.display);
         ASSERT_GT(program.pid, 0);
-        const int status = waitForExit(program.pid, ProgramEndsMs);
+        const int status = waitForExit(program.pid, GivesUpMs);
         if (status == -1)
             killProgram(program.pid);
-        ASSERT_NE(status, -1) << "the program waited without a window";
+        ASSERT_NE(status, -1) << "still running " << GivesUpMs << " ms after start without a window";
         const std::string errors = readAll(program.errorPipe);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -27,7 +27,9 @@ constexpr int DefaultOuterHeight = 480;
 
 constexpr int MaxClasses = 16;
 constexpr int MaxName = 256;
-constexpr int QueueCapacity = 1024;
+// Windows' own default limit of messages waiting in one thread's queue; a
+// storm of size changes during a long render pass posts two for each.
+constexpr int QueueCapacity = 10000;
 constexpr int MaxDeviceContexts = 16;
 constexpr int MaxBrushes = 64;
 // Events taken from the backend in one look at the queue; the rest wait

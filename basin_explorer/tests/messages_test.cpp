@@ -121,6 +121,23 @@ TEST_F(LayerTest, PeekWithoutRemovingAndWithAFilter)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// As on Windows, a thread's queue holds up to 10,000 messages; the next post
+// is refused with FALSE rather than dropped in silence, and none is lost.
+TEST_F(LayerTest, AFullQueueRefusesThePostAndKeepsEveryMessageInOrder)
+{
+    const int capacity = 10000;
+    for (int k = 0; k < capacity; ++k)
+        ASSERT_TRUE(PostMessageA(window, First, WPARAM(k), 0)) << k;
+    EXPECT_FALSE(PostMessageA(window, Second, 0, 0));
+    MSG msg;
+    for (int k = 0; k < capacity; ++k) {
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, UINT(First));
+        ASSERT_EQ(msg.wParam, WPARAM(k));
+    }
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST_F(LayerTest, OnlyTheLatestPointerMoveWaits)
 {
     headlessMovePointer(1, 2);

@@ -158,7 +158,8 @@ void renderView(HWND window)
 void renderViewUsing(HWND window, NewtonIsa isa, bool onWorkers)
 {
     HDC context = GetDC(window);
-    RECT client;
+    // Should the rectangle not be had, the pass sees an empty client area.
+    RECT client = {0, 0, 0, 0};
     GetClientRect(window, &client);
     const int width = client.right;
     const int height = client.bottom;

@@ -40,7 +40,8 @@ void fillBlack(HWND window)
 {
     HDC context = GetDC(window);
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    RECT client;
+    // Should the rectangle not be had, nothing is filled.
+    RECT client = {0, 0, 0, 0};
     GetClientRect(window, &client);
     FillRect(context, &client, black);
     ReleaseDC(window, context);

@@ -4,7 +4,7 @@
 // swap_counter wrapper.
 #include "orbit_animator/kick_schedule.h"
 #include "orbit_animator/standard_map.h"
-#include "orbit_animator/tests/xsession.h"
+#include "tools/testing/x_session.h"
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -88,7 +88,7 @@ void wholeFrameUnderXvfb(benchmark::State& state)
                                         "SWAP_COUNT_LOG=" + std::string(log),
                                         "GALLIUM_DRIVER=llvmpipe"},
                                        false);
-        const Window window = waitForWindow(session.connection, "Veltrane", 20);
+        const Window window = waitForWindow(session.connection, "Veltrane", nullptr, 20);
         long frames = 0;
         double seconds = 0;
         if (window != 0) {

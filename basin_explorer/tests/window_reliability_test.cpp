@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "basin_explorer/view.h"
-#include "orbit_animator/tests/memcheck.h"
-#include "orbit_animator/tests/xsession.h"
 #include "picture.h"
+#include "tools/testing/memcheck.h"
+#include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -25,27 +25,6 @@ namespace {
 
 const char* const ProgramPath = BASIN_EXPLORER_PATH;
 constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
-
-struct ClientArea {
-    int left = 0; // screen coordinates of the top-left pixel
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-ClientArea clientArea(Display* display, Window window)
-{
-    ClientArea area;
-    Window root, child;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
-        return area;
-    XTranslateCoordinates(display, window, root, 0, 0, &area.left, &area.top, &child);
-    area.width = int(width);
-    area.height = int(height);
-    return area;
-}
 
 // Pixels of the window that differ from `expected` (a COLORREF per pixel),
 // or -1 if the window could not be read at that size.
@@ -79,7 +58,7 @@ long waitForPicture(Display* display, Window window, ViewState view, int width, 
     clock_gettime(CLOCK_MONOTONIC, &began);
     long wrong = -1;
     do {
-        const ClientArea area = clientArea(display, window);
+        const Geometry area = windowGeometry(display, window);
         if (area.width == width && area.height == height) {
             wrong = differingPixels(display, window, expected, width, height);
             if (wrong == 0)
@@ -92,10 +71,10 @@ long waitForPicture(Display* display, Window window, ViewState view, int width, 
 
 // What the program computes for a click at screen point (x, y): its window
 // rectangle less the fixed margins is, on this platform, the client area.
-void click(const ClientArea& area, int x, int y, bool left)
+void click(const Geometry& area, int x, int y, bool left)
 {
-    recentreOnClick(float(area.left), float(area.left + area.width), float(area.top),
-                    float(area.top + area.height), float(x), float(y));
+    recentreOnClick(float(area.x), float(area.x + area.width), float(area.y),
+                    float(area.y + area.height), float(x), float(y));
     left ? zoomIn() : zoomOut();
 }
 
@@ -118,22 +97,16 @@ protected:
     Window start(const std::string& path, const std::vector<std::string>& arguments,
                  double timeoutSeconds)
     {
-        program = startProgram(path, arguments, {"DISPLAY=" + session.display}, false);
-        const Window window = waitForWindow(session.connection, "Orbelin1", timeoutSeconds);
+        program = startProgram(path, arguments, displayEnvironment(session.display), false);
+        const Window window =
+            waitForWindow(session.connection, "Orbelin1", nullptr, timeoutSeconds);
         if (window == 0)
             return 0;
-        area = clientArea(session.connection, window);
+        area = windowGeometry(session.connection, window);
         const long wrong = waitForPicture(session.connection, window, InitialView, area.width,
                                           area.height, timeoutSeconds);
         EXPECT_EQ(wrong, 0) << "the start-up picture is not that of the initial view";
         return wrong == 0 ? window : 0;
-    }
-
-    // Real pointer input through the XTEST extension. Each click with no
-    // delay: xdotool otherwise waits 100 ms after it.
-    void xdotool(const std::string& commands)
-    {
-        commandOutput("env DISPLAY=" + session.display + " xdotool " + commands);
     }
 
     void closeAndExpectExitZero(Window window, double timeoutSeconds)
@@ -147,7 +120,7 @@ protected:
 
     XSession session;
     Program program;
-    ClientArea area;
+    Geometry area;
 };
 
 // 200 clicks sent in one go while the program is held, as a long render pass
@@ -162,8 +135,8 @@ TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
     ASSERT_NE(window, 0u);
 
     // Off the centre, so that every click moves the centre as well.
-    const int x = area.left + area.width * 2 / 3;
-    const int y = area.top + area.height / 4;
+    const int x = area.x + area.width * 2 / 3;
+    const int y = area.y + area.height / 4;
     std::string commands = "mousemove " + std::to_string(x) + " " + std::to_string(y);
     unsigned state = 11;
     int lefts = 0;
@@ -171,6 +144,7 @@ TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
         state = state * 1103515245u + 12345u;
         const bool left = (state >> 16) % 2 != 0;
         lefts += left;
+        // No delay: xdotool otherwise waits 100 ms after each click.
         commands += left ? " click --delay 0 1" : " click --delay 0 3";
         click(area, x, y, left);
     }
@@ -178,9 +152,10 @@ TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
     struct timespec began;
     clock_gettime(CLOCK_MONOTONIC, &began);
     kill(program.pid, SIGSTOP);
-    xdotool(commands);
+    const bool delivered = xdotool(session.display, commands);
     const double sent = secondsSince(began);
     kill(program.pid, SIGCONT);
+    EXPECT_TRUE(delivered) << "xdotool failed";
     const long wrong = waitForPicture(session.connection, window, expected, area.width,
                                       area.height, 120);
     std::printf("%d clicks (%d left, %d right) sent in %.3f s to the held program; picture of all %d after %.1f s; "
@@ -209,7 +184,7 @@ TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
     }
     kill(program.pid, SIGCONT);
     const long wrong = waitForPicture(session.connection, window, InitialView, width, height, 60);
-    const ClientArea now = clientArea(session.connection, window);
+    const Geometry now = windowGeometry(session.connection, window);
     std::printf("%d size changes; final client %d x %d, window %d x %d; VmHWM %ld kB\n", Sizes,
                 width, height, now.width, now.height, statusKilobytes(program.pid, "VmHWM"));
     EXPECT_EQ(wrong, 0) << "the picture is not that of the last size";
@@ -233,9 +208,10 @@ TEST_F(BasinWindowTest, StartClickCloseUnderMemcheckHasNoFaultOfItsOwn)
         start(command[0], std::vector<std::string>(command.begin() + 1, command.end()), 240);
     ASSERT_NE(window, 0u) << "no start-up picture under valgrind";
 
-    const int x = area.left + 100;
-    const int y = area.top + 50;
-    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    const int x = area.x + 100;
+    const int y = area.y + 50;
+    EXPECT_TRUE(xdotool(session.display,
+                        "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
     click(area, x, y, true);
     EXPECT_EQ(waitForPicture(session.connection, window, currentView, area.width, area.height,
                              240),

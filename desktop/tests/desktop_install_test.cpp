@@ -13,12 +13,12 @@
 
 namespace {
 
-struct Program {
+struct Installed {
     const char* name;
     const char* wmClass;
 };
 
-const Program programs[] = {
+const Installed programs[] = {
     {"basin_explorer", "Orbelin1"},
     {"orbit_animator", "Veltrane"},
 };
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override { removeTree(prefix); }
 
-    std::string entryPath(const Program& p) const
+    std::string entryPath(const Installed& p) const
     {
         return prefix + "/" + DATA_DIR + "/applications/" + p.name + ".desktop";
     }
@@ -54,7 +54,7 @@ protected:
 TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
 {
     std::set<std::string> expected;
-    for (const Program& p : programs) {
+    for (const Installed& p : programs) {
         expected.insert(std::string(BIN_DIR) + "/" + p.name);
         expected.insert(std::string(DATA_DIR) + "/applications/" + p.name + ".desktop");
         expected.insert(std::string(DATA_DIR) + "/icons/hicolor/32x32/apps/" + p.name + ".png");
@@ -69,7 +69,7 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
         installed.insert(listing.substr(from, end - from));
     EXPECT_EQ(installed, expected);
 
-    for (const Program& p : programs) {
+    for (const Installed& p : programs) {
         SCOPED_TRACE(p.name);
         struct stat info;
         ASSERT_EQ(stat((prefix + "/" + BIN_DIR + "/" + p.name).c_str(), &info), 0);
@@ -86,7 +86,7 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
 
 TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
 {
-    for (const Program& p : programs) {
+    for (const Installed& p : programs) {
         SCOPED_TRACE(p.name);
         const std::string entry = readFile(entryPath(p));
         ASSERT_FALSE(entry.empty());
@@ -106,7 +106,7 @@ TEST_F(DesktopInstall, EntriesPassDesktopFileValidate)
 {
     if (!onPath("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate (Debian desktop-file-utils) is not installed";
-    for (const Program& p : programs) {
+    for (const Installed& p : programs) {
         SCOPED_TRACE(p.name);
         int status = 0;
         const std::string output = run("desktop-file-validate '" + entryPath(p) + "'", status);

@@ -4,9 +4,8 @@
 // GoogleTest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
-#include "orbit_animator/tests/xsession.h"
 #include "desktop_entry.h"
-#include "tools/testing/test_process.h"
+#include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
 
@@ -33,9 +32,9 @@ TEST(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
         const std::string entry =
             readFile(std::string(DESKTOP_SOURCE_DIR) + "/" + c.program + ".desktop.in");
         ASSERT_FALSE(entry.empty());
-        Program program = startProgram(c.path, {}, {"DISPLAY=" + session.display}, true);
+        Program program = startProgram(c.path, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0);
-        const Window window = waitForWindow(session.connection, c.title, 20);
+        const Window window = waitForWindow(session.connection, c.title, nullptr, 20);
         XClassHint hint = {nullptr, nullptr};
         const bool named = window != 0 && XGetClassHint(session.connection, window, &hint);
         endProgram(program);

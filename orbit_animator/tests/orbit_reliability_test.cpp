@@ -6,8 +6,8 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
-#include "orbit_animator/tests/memcheck.h"
-#include "orbit_animator/tests/xsession.h"
+#include "tools/testing/memcheck.h"
+#include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -124,7 +124,7 @@ TEST_F(OrbitReliabilityTest, ResidentSizeStaysFlatOver5000Frames)
                            {"DISPLAY=" + session.display, "LD_PRELOAD=" + std::string(SwapCounterPath),
                             "SWAP_COUNT_SHARED=" + sharedPath},
                            false);
-    const Window window = waitForWindow(session.connection, "Veltrane", 30);
+    const Window window = waitForWindow(session.connection, "Veltrane", nullptr, 30);
     ASSERT_NE(window, 0u) << "no viewable window titled Veltrane";
 
     // Sampled from outside at every SampleEvery frames; the frame count is
@@ -183,8 +183,8 @@ TEST_F(OrbitReliabilityTest, StartRunCloseUnderMemcheckHasNoFaultOfItsOwn)
     const std::vector<std::string> command = memcheckCommand(report, ProgramPath);
     ASSERT_FALSE(command.empty()) << "valgrind is not on PATH";
     program = startProgram(command[0], std::vector<std::string>(command.begin() + 1, command.end()),
-                           {"DISPLAY=" + session.display}, false);
-    const Window window = waitForWindow(session.connection, "Veltrane", 180);
+                           displayEnvironment(session.display), false);
+    const Window window = waitForWindow(session.connection, "Veltrane", nullptr, 180);
     ASSERT_NE(window, 0u) << "no viewable window under valgrind";
 
     // Run until a frame is shown and then another: both callbacks have run,

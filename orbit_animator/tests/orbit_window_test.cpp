@@ -6,7 +6,7 @@
 
 #include "orbit_animator/kick_schedule.h"
 #include "orbit_animator/standard_map.h"
-#include "orbit_animator/tests/xsession.h"
+#include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
@@ -39,8 +39,8 @@ protected:
 
     Window start(const std::vector<std::string>& arguments)
     {
-        program = startProgram(ProgramPath, arguments, {"DISPLAY=" + session.display}, false);
-        return waitForWindow(session.connection, "Veltrane", 20);
+        program = startProgram(ProgramPath, arguments, displayEnvironment(session.display), false);
+        return waitForWindow(session.connection, "Veltrane", nullptr, 20);
     }
 
     XSession session;
@@ -97,20 +97,18 @@ TEST_F(OrbitWindowTest, TitlePlacementAndClass)
         const Window window = start(c.arguments);
         ASSERT_NE(window, 0u) << "no viewable window titled Veltrane";
 
-        Window root, child;
-        int x, y, rootX = -1, rootY = -1;
-        unsigned width, height, border, depth;
-        ASSERT_TRUE(XGetGeometry(session.connection, window, &root, &x, &y, &width, &height,
-                                 &border, &depth));
-        XTranslateCoordinates(session.connection, window, root, 0, 0, &rootX, &rootY, &child);
-        EXPECT_EQ(rootX, 0);
-        EXPECT_EQ(rootY, 0);
-        EXPECT_EQ(width, 500u);
-        EXPECT_EQ(height, 500u);
+        const Geometry placed = windowGeometry(session.connection, window);
+        ASSERT_GT(placed.width, 0) << "the window's geometry cannot be read";
+        EXPECT_EQ(placed.x, 0);
+        EXPECT_EQ(placed.y, 0);
+        EXPECT_EQ(placed.width, 500);
+        EXPECT_EQ(placed.height, 500);
 
         char id[32];
         std::snprintf(id, sizeof id, "0x%lx", window);
-        EXPECT_EQ(commandOutput("xprop -display " + session.display + " -id " + id + " WM_CLASS"),
+        int code = 0;
+        EXPECT_EQ(commandOutput("xprop -display " + session.display + " -id " + id + " WM_CLASS",
+                                code, 10),
                   "WM_CLASS(STRING) = \"orbit_animator\", \"Veltrane\"\n");
         endProgram(program);
     }

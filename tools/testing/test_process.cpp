@@ -1,10 +1,88 @@
-// Shell commands through popen, files through stdio.
-#include "test_process.h"
+// Shell commands through popen and timeout(1), children through fork and
+// execve, files through stdio.
+#include "tools/testing/test_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include <sys/wait.h>
+extern char** environ;
+
+namespace {
+
+struct timespec now()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+// `text` as one word of sh: in single quotes, each ' written as '\''.
+std::string shellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// Runs in the child between fork and exec: tie its life to ours.
+void dieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+}
+
+std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        result.push_back(*entry);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        for (size_t i = 0; i < result.size();) {
+            if (result[i].compare(0, name.size() + 1, name + "=") == 0)
+                result.erase(result.begin() + long(i));
+            else
+                ++i;
+        }
+        if (change.find('=') != std::string::npos)
+            result.push_back(change);
+    }
+    return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(&s[0]);
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+bool reap(pid_t pid, double timeoutSeconds, int& status)
+{
+    const struct timespec start = now();
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || done < 0)
+            return done == pid;
+        if (secondsSince(start) > timeoutSeconds)
+            return false;
+        sleepFor(0.005);
+    }
+}
+
+} // namespace
 
 int exitCode(int waitStatus)
 {
@@ -15,10 +93,14 @@ int exitCode(int waitStatus)
     return -1;
 }
 
-std::string commandOutput(const std::string& command, int& code)
+std::string commandOutput(const std::string& command, int& code, double limitSeconds)
 {
+    // timeout(1) runs the shell in a process group of its own and signals the
+    // whole group, so a pipeline or a child of the command ends with it.
+    const std::string limited = "timeout -k 5 " + std::to_string(limitSeconds) + " sh -c " +
+                                shellWord(command);
     std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = popen(limited.c_str(), "r");
     if (!pipe) {
         code = -1;
         return output;
@@ -34,7 +116,7 @@ std::string commandOutput(const std::string& command, int& code)
 bool onPath(const char* program)
 {
     int code = 0;
-    commandOutput(std::string("command -v '") + program + "' >/dev/null 2>&1", code);
+    commandOutput(std::string("command -v ") + shellWord(program) + " >/dev/null 2>&1", code);
     return code == 0;
 }
 
@@ -65,5 +147,139 @@ void removeTree(const std::string& path)
     if (path.empty())
         return;
     int code = 0;
-    commandOutput("rm -rf '" + path + "'", code);
+    commandOutput("rm -rf " + shellWord(path), code);
+}
+
+Program startProgram(const std::string& path, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& changes, bool captureStderr)
+{
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp = changedEnvironment(changes);
+    std::vector<char*> argvPointers = pointersTo(argv);
+    std::vector<char*> envpPointers = pointersTo(envp);
+
+    Program program;
+    int errors[2] = {-1, -1};
+    if (captureStderr && pipe2(errors, O_CLOEXEC) != 0)
+        return program;
+    // Closed by a successful exec; otherwise the child writes its errno here,
+    // so that a program that cannot run is told from one that ends at once.
+    int execFailed[2];
+    if (pipe2(execFailed, O_CLOEXEC) != 0) {
+        if (captureStderr) {
+            close(errors[0]);
+            close(errors[1]);
+        }
+        return program;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dieWithParent(parent);
+        if (captureStderr)
+            dup2(errors[1], STDERR_FILENO);
+        execve(path.c_str(), argvPointers.data(), envpPointers.data());
+        const int reason = errno;
+        ssize_t ignored = write(execFailed[1], &reason, sizeof reason);
+        (void)ignored;
+        _exit(127);
+    }
+    close(execFailed[1]);
+    if (captureStderr)
+        close(errors[1]);
+    int reason = 0;
+    ssize_t got;
+    do
+        got = read(execFailed[0], &reason, sizeof reason);
+    while (got < 0 && errno == EINTR);
+    close(execFailed[0]);
+    if (pid < 0 || got > 0) {
+        if (pid > 0) {
+            int status;
+            waitpid(pid, &status, 0);
+        }
+        if (captureStderr)
+            close(errors[0]);
+        return program;
+    }
+    program.pid = pid;
+    program.stderrFd = captureStderr ? errors[0] : -1;
+    return program;
+}
+
+bool waitForExit(Program& program, double timeoutSeconds, int& status)
+{
+    if (program.pid <= 0)
+        return false;
+    if (!reap(program.pid, timeoutSeconds, status))
+        return false;
+    program.pid = -1;
+    return true;
+}
+
+void endProgram(Program& program)
+{
+    if (program.pid > 0) {
+        int status;
+        kill(program.pid, SIGKILL);
+        waitpid(program.pid, &status, 0);
+        program.pid = -1;
+    }
+    if (program.stderrFd >= 0)
+        close(program.stderrFd);
+    program.stderrFd = -1;
+}
+
+std::string readStderr(Program& program)
+{
+    std::string text;
+    if (program.stderrFd < 0)
+        return text;
+    fcntl(program.stderrFd, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(program.stderrFd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    return text;
+}
+
+Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
+                  double timeoutSeconds)
+{
+    Finished finished;
+    const struct timespec start = now();
+    Program program = startProgram(path, {}, changes, true);
+    finished.ended = waitForExit(program, timeoutSeconds, finished.status);
+    finished.seconds = secondsSince(start);
+    finished.stderrText = readStderr(program);
+    endProgram(program);
+    return finished;
+}
+
+long statusKilobytes(pid_t pid, const char* field)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            value = std::atol(line + length + 1);
+    std::fclose(status);
+    return value;
+}
+
+double secondsSince(const struct timespec& start)
+{
+    const struct timespec t = now();
+    return double(t.tv_sec - start.tv_sec) + double(t.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+void sleepFor(double seconds)
+{
+    struct timespec interval = {time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+    nanosleep(&interval, nullptr);
 }

@@ -7,25 +7,22 @@
 
 #include "basin_explorer/tests/picture.h"
 #include "basin_explorer/view.h"
-#include "xsession.h"
+#include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
-constexpr int WindowAppearsMs = 20000;
-constexpr int PictureAppearsMs = 30000;
-constexpr int ProgramEndsMs = 10000;
+constexpr double WindowAppearsSeconds = 20;
+constexpr double PictureAppearsSeconds = 30;
+constexpr double ProgramEndsSeconds = 10;
 // Without a display the answer comes at once: no retrying, no waiting for a
 // server to appear.
-constexpr int GivesUpMs = 1000;
+constexpr double GivesUpSeconds = 1;
 constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 // Pixels of the screenshot inside the client area that differ from the
@@ -54,24 +51,21 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(startXSession(&session, &error)) << error;
-        program = startProgram(BASIN_EXPLORER_PATH, session.display);
+        ASSERT_TRUE(startXSession(session, error)) << error;
+        program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0) << "cannot start " << BASIN_EXPLORER_PATH;
-        window = findWindow(session.connection, "Orbelin1", WindowAppearsMs);
+        window = waitForWindow(session.connection, nullptr, "Orbelin1", WindowAppearsSeconds);
         ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";
     }
 
     void TearDown() override
     {
-        if (program.pid > 0 && waitForExit(program.pid, 0) == -1) {
-            if (window)
-                sendDeleteWindow(session.connection, window);
-            if (waitForExit(program.pid, ProgramEndsMs) == -1)
-                killProgram(program.pid);
-        }
-        if (program.errorPipe >= 0)
-            close(program.errorPipe);
-        stopXSession(&session);
+        int status = 0;
+        if (program.pid > 0 && !waitForExit(program, 0, status) && window)
+            sendDeleteWindow(session.connection, window);
+        waitForExit(program, ProgramEndsSeconds, status);
+        endProgram(program);
+        stopXSession(session);
     }
 
     Geometry client() { return windowGeometry(session.connection, window); }
@@ -82,15 +76,15 @@ protected:
     {
         const Geometry area = client();
         const std::vector<COLORREF> expected = expectedPicture(view, area.width, area.height);
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(PictureAppearsMs);
+        struct timespec began;
+        clock_gettime(CLOCK_MONOTONIC, &began);
         long differing = -1;
         do {
             differing = differingPixels(takeScreenshot(session.display), area, expected);
             if (differing == 0)
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < deadline);
+            sleepFor(0.05);
+        } while (secondsSince(began) < PictureAppearsSeconds);
         ADD_FAILURE() << caption << ": " << differing << " of " << expected.size()
                       << " pixels differ from the expected picture (-1: no screenshot)";
     }
@@ -107,8 +101,8 @@ protected:
         return currentView;
     }
 
-    XSession session = {0, "", nullptr};
-    Started program = {0, -1};
+    XSession session;
+    Program program;
     Window window = 0;
 };
 
@@ -191,13 +185,11 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
 {
     expectPicture(InitialView, "start-up");
     sendDeleteWindow(session.connection, window);
-    const int status = waitForExit(program.pid, ProgramEndsMs);
-    ASSERT_NE(status, -1) << "the program did not end";
-    program.pid = 0;
+    int status = 0;
+    ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readAll(program.errorPipe), "");
-    program.errorPipe = -1;
+    EXPECT_EQ(readStderr(program), "");
 }
 
 TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
@@ -213,13 +205,15 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Started program = startProgram(BASIN_EXPLORER_PATH, c.display);
+        Program program =
+            startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(c.display), true);
         ASSERT_GT(program.pid, 0);
-        const int status = waitForExit(program.pid, GivesUpMs);
-        if (status == -1)
-            killProgram(program.pid);
-        ASSERT_NE(status, -1) << "still running " << GivesUpMs << " ms after start without a window";
-        const std::string errors = readAll(program.errorPipe);
+        int status = 0;
+        const bool ended = waitForExit(program, GivesUpSeconds, status);
+        const std::string errors = readStderr(program);
+        endProgram(program);
+        ASSERT_TRUE(ended) << "still running " << GivesUpSeconds
+                           << " s after start without a window";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;

@@ -13,7 +13,7 @@
 
 #include "basin_explorer/tests/picture.h"
 #include "basin_explorer/view.h"
-#include "orbit_animator/tests/xsession.h"
+#include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
 
@@ -105,11 +105,10 @@ protected:
         ASSERT_TRUE(startXSession(session, error)) << error;
 
         removeTree(WinePrefix);
-        displayVariable = "DISPLAY=" + session.display;
-        program = startProgram(wine, {exePath},
-                               {displayVariable, std::string("WINEPREFIX=") + WinePrefix,
-                                "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="},
-                               true);
+        std::vector<std::string> environment = displayEnvironment(session.display);
+        environment.insert(environment.end(), {std::string("WINEPREFIX=") + WinePrefix,
+                                               "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+        program = startProgram(wine, {exePath}, environment, true);
         ASSERT_GT(program.pid, 0);
         wineStarted = true;
     }
@@ -139,16 +138,10 @@ protected:
     // several seconds to create first), with its place and size on screen.
     bool waitForProgramWindow(double timeoutSeconds)
     {
-        window = waitForWindow(session.connection, "Orbelin1", timeoutSeconds);
+        window = waitForWindow(session.connection, "Orbelin1", nullptr, timeoutSeconds);
         if (window == 0)
             return false;
-        XWindowAttributes attributes;
-        XGetWindowAttributes(session.connection, window, &attributes);
-        Window child;
-        XTranslateCoordinates(session.connection, window, DefaultRootWindow(session.connection),
-                              0, 0, &clientX, &clientY, &child);
-        clientWidth = attributes.width;
-        clientHeight = attributes.height;
+        client = windowGeometry(session.connection, window);
         return true;
     }
 
@@ -173,14 +166,10 @@ protected:
 
     std::string wine;
     XSession session;
-    std::string displayVariable;
     Program program;
     bool wineStarted = false;
     Window window = 0;
-    int clientX = 0;
-    int clientY = 0;
-    int clientWidth = 0;
-    int clientHeight = 0;
+    Geometry client;
 };
 
 TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
@@ -188,42 +177,43 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
                                           << readStderr(program);
     // Wine's frame, measured: the 300 x 300 window has a 292 x 273 client area.
-    EXPECT_EQ(clientWidth, WindowSize - FrameLeft - FrameRight);
-    EXPECT_EQ(clientHeight, WindowSize - FrameTop - FrameBottom);
+    EXPECT_EQ(client.width, WindowSize - FrameLeft - FrameRight);
+    EXPECT_EQ(client.height, WindowSize - FrameTop - FrameBottom);
 
     const ViewState initial = {0.0f, 0.0f, 1.0f};
-    const Picture first = {clientWidth, clientHeight,
-                           expectedPicture(initial, clientWidth, clientHeight)};
+    const Picture first = {client.width, client.height,
+                           expectedPicture(initial, client.width, client.height)};
     ASSERT_EQ(waitForPicture(first, 20), "") << "initial picture";
 
     // A left click at a point of the client area, in screen coordinates.
-    const int cursorX = clientX + 200;
-    const int cursorY = clientY + 80;
-    int code = 0;
-    const std::string clicked =
-        commandOutput(displayVariable + " xdotool mousemove " + std::to_string(cursorX) + " " +
-                          std::to_string(cursorY) + " click 1 2>&1",
-                      code);
-    ASSERT_EQ(code, 0) << clicked;
+    const int cursorX = client.x + 200;
+    const int cursorY = client.y + 80;
+    std::string clicked;
+    ASSERT_TRUE(xdotool(session.display,
+                        "mousemove " + std::to_string(cursorX) + " " + std::to_string(cursorY) +
+                            " click 1",
+                        &clicked))
+        << clicked;
     // The view that the click makes, from Wine's window rectangle.
-    const int left = clientX - FrameLeft;
-    const int top = clientY - FrameTop;
-    const int right = clientX + clientWidth + FrameRight;
-    const int bottom = clientY + clientHeight + FrameBottom;
+    const int left = client.x - FrameLeft;
+    const int top = client.y - FrameTop;
+    const int right = client.x + client.width + FrameRight;
+    const int bottom = client.y + client.height + FrameBottom;
     currentView = initial;
     recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
                     float(cursorX), float(cursorY));
     zoomIn();
-    const Picture zoomed = {clientWidth, clientHeight,
-                           expectedPicture(currentView, clientWidth, clientHeight)};
+    const Picture zoomed = {client.width, client.height,
+                           expectedPicture(currentView, client.width, client.height)};
     EXPECT_EQ(waitForPicture(zoomed, 20), "") << "picture after the left click";
 
     // A new size, as a window manager would set it: Wine erases the window
     // while it recalculates the frame, before the pair posted then is taken,
     // so the new picture stays.
-    const std::string resized = commandOutput(
-        displayVariable + " xdotool windowsize " + std::to_string(window) + " 400 300 2>&1", code);
-    ASSERT_EQ(code, 0) << resized;
+    std::string resized;
+    ASSERT_TRUE(xdotool(session.display, "windowsize " + std::to_string(window) + " 400 300",
+                        &resized))
+        << resized;
     const Picture larger = {400, 300, expectedPicture(currentView, 400, 300)};
     EXPECT_EQ(waitForPicture(larger, 20), "") << "picture after the resize to 400 x 300";
 

@@ -1,5 +1,5 @@
 // Valgrind memcheck runs and their XML reports, for the memory tests.
-#include "orbit_animator/tests/memcheck.h"
+#include "tools/testing/memcheck.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -40,15 +40,24 @@ struct PassState {
 
 PassState pass;
 
-void computeColumn(const PassJob& job, int column, std::uint8_t* counts)
+// The counts of rows first to first + n - 1 (n at most ChunkRows) of a column.
+void computeRun(const PassJob& job, int column, int first, int n, std::uint8_t* counts)
 {
     ComplexF starts[ChunkRows];
-    for (int first = 0; first < job.rows; first += ChunkRows) {
-        const int n = job.rows - first < ChunkRows ? job.rows - first : ChunkRows;
-        for (int k = 0; k < n; ++k)
-            starts[k] = startPointAt(job.mapping, column, first + k);
-        iterateNewtonRun(starts, n, counts + first, job.isa);
-    }
+    for (int k = 0; k < n; ++k)
+        starts[k] = startPointAt(job.mapping, column, first + k);
+    iterateNewtonRun(starts, n, counts, job.isa);
+}
+
+int runLength(const PassJob& job, int first)
+{
+    return job.rows - first < ChunkRows ? job.rows - first : ChunkRows;
+}
+
+void computeColumn(const PassJob& job, int column, std::uint8_t* counts)
+{
+    for (int first = 0; first < job.rows; first += ChunkRows)
+        computeRun(job, column, first, runLength(job, first), counts + first);
 }
 
 // Takes the next column nobody has taken yet, if any, and fills its counts.
@@ -110,14 +119,11 @@ void renderPlain(HDC context, const FrameMapping& mapping, int width, int height
 void renderInRuns(HDC context, const PassJob& job)
 {
     const Band band = bandColours();
-    ComplexF starts[ChunkRows];
     std::uint8_t counts[ChunkRows];
     for (int i = 0; i < job.columns; ++i) {
         for (int first = 0; first < job.rows; first += ChunkRows) {
-            const int n = job.rows - first < ChunkRows ? job.rows - first : ChunkRows;
-            for (int k = 0; k < n; ++k)
-                starts[k] = startPointAt(job.mapping, i, first + k);
-            iterateNewtonRun(starts, n, counts, job.isa);
+            const int n = runLength(job, first);
+            computeRun(job, i, first, n, counts);
             writeCounts(context, band, i, first, n, counts);
         }
     }

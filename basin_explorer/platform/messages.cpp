@@ -209,6 +209,15 @@ DeviceContext* deviceContextFrom(HDC handle)
     return &layer.deviceContexts[k];
 }
 
+// The pixel at (x, y) of a device context, or null outside its clip.
+COLORREF* pixelOf(const DeviceContext* dc, int x, int y)
+{
+    if (!dc || x < dc->clip.left || y < dc->clip.top || x >= dc->clip.right ||
+        y >= dc->clip.bottom)
+        return nullptr;
+    return layer.pixels + std::size_t(y) * layer.window.clientWidth + x;
+}
+
 // Stock brushes in the order of their GetStockObject numbers, WHITE_BRUSH
 // (0) to BLACK_BRUSH (4); NULL_BRUSH (5) paints nothing.
 constexpr COLORREF StockBrushColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
@@ -573,9 +582,7 @@ const ErrorText ErrorTexts[] = {
 
 void layerReset()
 {
-    const std::size_t used = std::size_t(layer.window.clientWidth) * layer.window.clientHeight;
-    for (std::size_t k = 0; k < used; ++k)
-        layer.pixels[k] = 0;
+    fillArea(clientRect(), 0);
     for (WindowClass& c : layer.classes)
         c = {};
     layer.window = {};
@@ -684,24 +691,28 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer,
 
 // ---- USER32: classes and the window ------------------------------------
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+// The one handle that stands for every predefined icon (or cursor); null,
+// with the reason, for anything from a module's own resources.
+static HICON predefinedResource(HINSTANCE instance, LPCSTR name, std::uintptr_t handle,
+                                const char* refusal)
 {
     const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
     if (instance || id < FirstPredefinedId || id > LastPredefinedId) {
-        fail(ERROR_NOT_SUPPORTED, "only the predefined icons are known");
+        fail(ERROR_NOT_SUPPORTED, refusal);
         return nullptr;
     }
-    return reinterpret_cast<HICON>(IconHandle);
+    return reinterpret_cast<HICON>(handle);
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+{
+    return predefinedResource(instance, name, IconHandle, "only the predefined icons are known");
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
-    if (instance || id < FirstPredefinedId || id > LastPredefinedId) {
-        fail(ERROR_NOT_SUPPORTED, "only the predefined cursors are known");
-        return nullptr;
-    }
-    return reinterpret_cast<HCURSOR>(CursorHandle);
+    return predefinedResource(instance, name, CursorHandle,
+                              "only the predefined cursors are known");
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
@@ -769,8 +780,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window.style = style;
     window.clientWidth = clampInt(clientWidth, 0, MaxClientWidth);
     window.clientHeight = clampInt(clientHeight, 0, MaxClientHeight);
-    for (std::size_t k = 0; k < std::size_t(window.clientWidth) * window.clientHeight; ++k)
-        layer.pixels[k] = 0;
+    fillArea(clientRect(), 0);
     const HWND handle = window.handle;
 
     const RECT outer = windowRectAround(backendClientOrigin(), window.clientWidth,
@@ -1140,11 +1150,9 @@ int FillRect(HDC context, const RECT* rect, HBRUSH brush)
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
     COLORREF result = CLR_INVALID;
-    const DeviceContext* dc = deviceContextFrom(context);
-    if (dc && x >= dc->clip.left && y >= dc->clip.top && x < dc->clip.right &&
-        y < dc->clip.bottom) {
+    if (COLORREF* pixel = pixelOf(deviceContextFrom(context), x, y)) {
         result = colour & 0x00FFFFFF;
-        layer.pixels[std::size_t(y) * layer.window.clientWidth + x] = result;
+        *pixel = result;
     }
     if ((++layer.pixelCalls & (ClockCheckInterval - 1)) == 0)
         return presentIfDue(result);
@@ -1153,8 +1161,6 @@ COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 
 COLORREF GetPixel(HDC context, int x, int y)
 {
-    const DeviceContext* dc = deviceContextFrom(context);
-    if (!dc || x < dc->clip.left || y < dc->clip.top || x >= dc->clip.right || y >= dc->clip.bottom)
-        return CLR_INVALID;
-    return layer.pixels[std::size_t(y) * layer.window.clientWidth + x];
+    const COLORREF* pixel = pixelOf(deviceContextFrom(context), x, y);
+    return pixel ? *pixel : CLR_INVALID;
 }

@@ -4,8 +4,9 @@
 // own; it only reads the shared kick strength.
 #pragma once
 
-// Kick strength K, read once in every step. It is written only by the
-// animation's idle pass and defined beside its schedule (kick_schedule.cpp).
+// Kick strength K, read once in every step. In orbit_animator it is written
+// only by the idle pass, and defined beside its schedule (kick_schedule.cpp);
+// the icon tool, the tests and the benchmarks set it to draw a chosen kick.
 extern double kick;
 
 // The full turn of the angle: this twelve-digit literal, about 4.1e-13 above

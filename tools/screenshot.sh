@@ -40,16 +40,18 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --classname Orbelin1 | h
 # more than the black and white of the erases.
 mkdir -p "$(dirname "$output")"
 previous=""
+written=""
 for _ in $(seq 100); do
     import -window "$window" -depth 8 "ppm:$work/shot.ppm"
     current=$(md5sum <"$work/shot.ppm")
     if [ "$current" = "$previous" ] && [ "$(identify -format %k "$work/shot.ppm")" -gt 2 ]; then
         # Without the time stamps, a picture that did not change stays the same file.
         convert "$work/shot.ppm" -strip "$output"
+        written=1
         break
     fi
     previous=$current
     sleep 0.2
 done
-[ "$current" = "$previous" ] || { echo "screenshot.sh: the picture did not settle" >&2; exit 1; }
+[ -n "$written" ] || { echo "screenshot.sh: the picture did not settle" >&2; exit 1; }
 echo "screenshot.sh: wrote $output"

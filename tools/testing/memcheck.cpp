@@ -1,11 +1,9 @@
 // Valgrind memcheck runs and their XML reports, for the memory tests.
 #include "tools/testing/memcheck.h"
 
-#include <stdlib.h>
-#include <unistd.h>
+#include "tools/testing/test_process.h"
 
-#include <fstream>
-#include <sstream>
+#include <stdlib.h>
 
 namespace {
 
@@ -35,6 +33,21 @@ std::string element(const std::string& text, const std::string& tag)
     return element(text, tag, 0, end);
 }
 
+// Every <tag> element of the text, in order.
+std::vector<std::string> elements(const std::string& text, const std::string& tag)
+{
+    std::vector<std::string> all;
+    size_t at = 0;
+    for (;;) {
+        size_t end;
+        std::string one = element(text, tag, at, end);
+        if (end == std::string::npos)
+            return all;
+        all.push_back(one);
+        at = end;
+    }
+}
+
 std::string unescaped(std::string text)
 {
     const char* const entities[][2] = {
@@ -56,16 +69,8 @@ MemcheckError parseError(const std::string& text)
     error.what = unescaped(error.what);
     // Only the first stack: where the fault happened or the block was
     // allocated. A second one (where a block was freed) follows it.
-    const std::string stack = element(text, "stack");
-    size_t at = 0;
-    for (;;) {
-        size_t end;
-        const std::string frame = element(stack, "frame", at, end);
-        if (end == std::string::npos)
-            break;
+    for (const std::string& frame : elements(element(text, "stack"), "frame"))
         error.stack.push_back({unescaped(element(frame, "fn")), element(frame, "obj")});
-        at = end;
-    }
     return error;
 }
 
@@ -89,25 +94,11 @@ std::string canonical(const std::string& path)
     return result;
 }
 
-// The first executable `name` on PATH, or empty.
-std::string inPath(const std::string& name)
-{
-    const char* path = getenv("PATH");
-    std::stringstream directories(path == nullptr ? "/usr/bin:/bin" : path);
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::string();
-}
-
 } // namespace
 
 std::vector<std::string> memcheckCommand(const std::string& xmlPath, const std::string& program)
 {
-    const std::string valgrind = inPath("valgrind");
+    const std::string valgrind = pathTo("valgrind");
     if (valgrind.empty())
         return {};
     return {valgrind,
@@ -125,28 +116,18 @@ std::vector<std::string> memcheckCommand(const std::string& xmlPath, const std::
 bool readMemcheckReport(const std::string& xmlPath, std::vector<MemcheckError>& errors,
                         std::string& reason)
 {
-    std::ifstream file(xmlPath);
-    if (!file) {
+    const std::string text = readFile(xmlPath);
+    if (text.empty()) {
         reason = "no report at " + xmlPath;
         return false;
     }
-    std::stringstream content;
-    content << file.rdbuf();
-    const std::string text = content.str();
     if (text.find("</valgrindoutput>") == std::string::npos) {
         reason = "the report ends early: valgrind did not finish";
         return false;
     }
     errors.clear();
-    size_t at = 0;
-    for (;;) {
-        size_t end;
-        const std::string one = element(text, "error", at, end);
-        if (end == std::string::npos)
-            break;
+    for (const std::string& one : elements(text, "error"))
         errors.push_back(parseError(one));
-        at = end;
-    }
     return true;
 }
 

@@ -113,11 +113,26 @@ std::string commandOutput(const std::string& command, int& code, double limitSec
     return output;
 }
 
+std::string pathTo(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string directories = path == nullptr ? "/usr/bin:/bin" : path;
+    for (size_t start = 0; start <= directories.size();) {
+        size_t stop = directories.find(':', start);
+        if (stop == std::string::npos)
+            stop = directories.size();
+        const std::string directory = directories.substr(start, stop - start);
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = stop + 1;
+    }
+    return std::string();
+}
+
 bool onPath(const char* program)
 {
-    int code = 0;
-    commandOutput(std::string("command -v ") + shellWord(program) + " >/dev/null 2>&1", code);
-    return code == 0;
+    return !pathTo(program).empty();
 }
 
 std::string readFile(const std::string& path)

@@ -82,31 +82,32 @@ Picture grabPicture(Display* display, Window window)
     return picture;
 }
 
-// The median of the resident sizes sampled at frames in [from, to).
-long medianKb(const std::map<long, long>& residentKb, long from, long to)
+// The lowest resident size sampled at frames in [from, to), or -1.
+long floorKb(const std::map<long, long>& residentKb, long from, long to)
 {
-    std::vector<long> sizes;
+    long lowest = -1;
     for (const auto& sample : residentKb)
-        if (sample.first >= from && sample.first < to)
-            sizes.push_back(sample.second);
-    if (sizes.empty())
-        return -1;
-    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
-    return sizes[sizes.size() / 2];
+        if (sample.first >= from && sample.first < to && (lowest < 0 || sample.second < lowest))
+            lowest = sample.second;
+    return lowest;
 }
 
 // 5,000 frames take about 90 s at the usual 55-60 frames per second. The
-// first 500 are warm-up: llvmpipe compiles its shaders and its threads touch
-// their stacks and caches. After that the resident size wobbles by what the
-// allocators keep in hand, and Mesa now and then holds a few MB for a frame or
-// two (they show in VmHWM, above every sample), so single samples say little.
-// A leak raises the level instead: the median of the last 1,000 frames'
-// samples may not exceed that of the 1,000 after warm-up by more than the
-// tolerance, which a leak of about 300 bytes per frame would already pass.
+// first 1,500 are warm-up: llvmpipe compiles its shaders, its threads touch
+// their stacks and caches, and its buffers grow to what the busiest frames of
+// the kick sweep need; the sweep repeats every 681 frames, and a rise of some
+// 4 MB was seen as late as the end of the second sweep. After that the
+// resident size wobbles by what the allocators keep in hand, and Mesa now and
+// then holds a few MB for a frame or two, often enough that even the median
+// of ten samples may sit on such a spike. Those only ever add to the level
+// the program runs at; a leak raises the level itself. So the lowest sample
+// of the last 1,000 frames may not exceed the lowest of the 1,000 after
+// warm-up by more than the tolerance, which a leak of about 400 bytes per
+// frame would already pass.
 TEST_F(OrbitReliabilityTest, ResidentSizeStaysFlatOver5000Frames)
 {
     constexpr long Frames = 5000;
-    constexpr long WarmUp = 500;
+    constexpr long WarmUp = 1500;
     constexpr long Span = 1000;
     constexpr long SampleEvery = 100;
     constexpr long ToleranceKb = 1024;
@@ -161,9 +162,9 @@ TEST_F(OrbitReliabilityTest, ResidentSizeStaysFlatOver5000Frames)
         std::printf(" %ld", sample.second);
         ASSERT_GT(sample.second, 0) << "no VmRSS at frame " << sample.first;
     }
-    const long earlyKb = medianKb(residentKb, WarmUp, WarmUp + Span);
-    const long lateKb = medianKb(residentKb, Frames - Span + 1, Frames + SampleEvery);
-    std::printf("\n%ld frames in %.1f s; median VmRSS %ld kB after warm-up, %ld kB at the end; "
+    const long earlyKb = floorKb(residentKb, WarmUp, WarmUp + Span);
+    const long lateKb = floorKb(residentKb, Frames - Span + 1, Frames + SampleEvery);
+    std::printf("\n%ld frames in %.1f s; lowest VmRSS %ld kB after warm-up, %ld kB at the end; "
                 "VmHWM %ld kB\n",
                 frames, seconds, earlyKb, lateKb, peakKb);
     ASSERT_GT(earlyKb, 0);

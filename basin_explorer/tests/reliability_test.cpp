@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 char emptyCommandLine[] = "";
 
 // Client areas small enough that hundreds of render passes stay quick under

@@ -3,6 +3,7 @@
 
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "picture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ int settledSamples(FrameMapping mapping, int columns, int rows)
 
 class RenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { currentView = {0.0f, 0.0f, 1.0f}; }
+    void SetUp() override { currentView = InitialView; }
 };
 
 TEST_F(RenderTest, InitialViewPictureAt292By275)

@@ -19,7 +19,6 @@ constexpr int ClientLeft = 44;
 constexpr int ClientTop = 49;
 constexpr int ClientWidth = 292;
 constexpr int ClientHeight = 275;
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 struct Run {
     void (*action)();

@@ -24,7 +24,6 @@
 namespace {
 
 const char* const ProgramPath = BASIN_EXPLORER_PATH;
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 // Pixels of the window that differ from `expected` (a COLORREF per pixel),
 // or -1 if the window could not be read at that size.

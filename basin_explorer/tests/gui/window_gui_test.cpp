@@ -23,7 +23,6 @@ constexpr double ProgramEndsSeconds = 10;
 // Without a display the answer comes at once: no retrying, no waiting for a
 // server to appear.
 constexpr double GivesUpSeconds = 1;
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 // Pixels of the screenshot inside the client area that differ from the
 // expected picture; -1 when the screenshot failed.

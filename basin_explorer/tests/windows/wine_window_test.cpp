@@ -180,9 +180,8 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     EXPECT_EQ(client.width, WindowSize - FrameLeft - FrameRight);
     EXPECT_EQ(client.height, WindowSize - FrameTop - FrameBottom);
 
-    const ViewState initial = {0.0f, 0.0f, 1.0f};
     const Picture first = {client.width, client.height,
-                           expectedPicture(initial, client.width, client.height)};
+                           expectedPicture(InitialView, client.width, client.height)};
     ASSERT_EQ(waitForPicture(first, 20), "") << "initial picture";
 
     // A left click at a point of the client area, in screen coordinates.
@@ -199,7 +198,7 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     const int top = client.y - FrameTop;
     const int right = client.x + client.width + FrameRight;
     const int bottom = client.y + client.height + FrameBottom;
-    currentView = initial;
+    currentView = InitialView;
     recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
                     float(cursorX), float(cursorY));
     zoomIn();

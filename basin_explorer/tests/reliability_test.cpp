@@ -170,19 +170,6 @@ void expectFullPasses(size_t first, int width, int height, const char* caption)
     }
 }
 
-void expectPicture(ViewState view, int width, int height, const char* caption)
-{
-    RECT client;
-    ASSERT_TRUE(GetClientRect(headlessTopWindow(), &client)) << caption;
-    ASSERT_EQ(client.right, width) << caption;
-    ASSERT_EQ(client.bottom, height) << caption;
-    const std::vector<COLORREF> expected = expectedPicture(view, width, height);
-    long wrong = 0;
-    for (size_t k = 0; k < expected.size(); ++k)
-        wrong += headlessPixel(int(k % size_t(width)), int(k / size_t(width))) != expected[k];
-    EXPECT_EQ(wrong, 0) << caption << ": pixels differ from the picture of the view";
-}
-
 // The log entries of one click: the press, its pair with the press's own
 // parameters, and the release.
 void appendClick(std::vector<Logged>& sequence, const Click& click)

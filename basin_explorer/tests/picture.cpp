@@ -22,6 +22,16 @@ std::vector<COLORREF> expectedPicture(ViewState view, int width, int height)
     return picture;
 }
 
+long settledSamples(ViewState view, int width, int height)
+{
+    const FrameMapping mapping = mapFrame(view, width, height);
+    long settled = 0;
+    for (int i = 0; i <= width; ++i)
+        for (int j = 0; j <= height; ++j)
+            settled += iterateNewton(startPointAt(mapping, i, j)) <= NewtonStepLimit;
+    return settled;
+}
+
 void expectPixels(const std::vector<COLORREF>& expected, int width, const char* caption)
 {
     long wrong = 0;

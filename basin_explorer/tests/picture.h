@@ -14,6 +14,9 @@ constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 // Row by row, width pixels to a row: the band colour of each settled sample,
 // black (0) for the others.
 std::vector<COLORREF> expectedPicture(ViewState view, int width, int height);
+// Samples of the (width + 1) x (height + 1) grid that settle: the SetPixel
+// calls of one full render pass, the clipped last column and row included.
+long settledSamples(ViewState view, int width, int height);
 
 // Every pixel of the headless client area against `expected` (row by row,
 // width pixels to a row); a failure names the caption and the first pixel

@@ -142,18 +142,6 @@ void expectSameView(ViewState actual, ViewState expected, const char* caption)
         << ", " << expected.halfWidth << ")";
 }
 
-// Samples of the (width + 1) x (height + 1) grid that settle: the SetPixel
-// calls of one full render pass.
-long settledSamples(ViewState view, int width, int height)
-{
-    const FrameMapping mapping = mapFrame(view, width, height);
-    long settled = 0;
-    for (int i = 0; i <= width; ++i)
-        for (int j = 0; j <= height; ++j)
-            settled += iterateNewton(startPointAt(mapping, i, j)) <= NewtonStepLimit;
-    return settled;
-}
-
 // The render passes from `first` on, each held to a full pass of the view it
 // was asked for.
 void expectFullPasses(size_t first, int width, int height, const char* caption)

@@ -94,10 +94,7 @@ class WineWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!onPath("x86_64-w64-mingw32-objdump"))
-            GTEST_SKIP() << "mingw-w64 (Debian binutils-mingw-w64-x86-64) not found; "
-                            "basin_explorer.exe is not built, so it is not run under Wine";
-        ASSERT_FALSE(readFile(exePath).empty()) << exePath << " was not built";
+        REQUIRE_WINDOWS_BUILD("x86_64-w64-mingw32-objdump");
         wine = wineBinary();
         if (wine.empty())
             GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";

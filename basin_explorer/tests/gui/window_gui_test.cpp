@@ -204,17 +204,13 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Program program =
-            startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(c.display), true);
-        ASSERT_GT(program.pid, 0);
-        int status = 0;
-        const bool ended = waitForExit(program, GivesUpSeconds, status);
-        const std::string errors = readStderr(program);
-        endProgram(program);
-        ASSERT_TRUE(ended) << "still running " << GivesUpSeconds
-                           << " s after start without a window";
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const Finished run =
+            runToEnd(BASIN_EXPLORER_PATH, displayEnvironment(c.display), GivesUpSeconds);
+        const std::string& errors = run.stderrText;
+        ASSERT_TRUE(run.ended) << "not started, or still running " << GivesUpSeconds
+                               << " s after start without a window";
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), 1);
         EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;
         EXPECT_EQ(errors.rfind("basin_explorer: the window could not be created: ", 0), 0u)
             << errors;

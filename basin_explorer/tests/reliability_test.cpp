@@ -348,7 +348,9 @@ TEST_F(ReliabilityTest, ZoomingToZeroAndToInfinityStaysTheArithmetic)
                     double(currentView.centreY), double(currentView.halfWidth));
         expectFullPasses(2, Width, Height, c.name);
         expectPicture(final, Width, Height, c.name);
-        headlessReset();
+        // Checked per case: the next run resets the backend and these counts.
+        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+        EXPECT_EQ(headlessLiveBrushes(), 0);
     }
 }
 
@@ -393,7 +395,9 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         expectSequence(expected, c.name);
         expectSameView(currentView, InitialView, c.name);
         expectPicture(InitialView, 40, 30, c.name);
-        headlessReset();
+        // Checked per case: the next run resets the backend and these counts.
+        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+        EXPECT_EQ(headlessLiveBrushes(), 0);
     }
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 char emptyCommandLine[] = "";
 
 // Client areas small enough that hundreds of render passes stay quick under
@@ -143,18 +142,6 @@ void expectSameView(ViewState actual, ViewState expected, const char* caption)
         << ", " << expected.halfWidth << ")";
 }
 
-// Samples of the (width + 1) x (height + 1) grid that settle: the SetPixel
-// calls of one full render pass.
-long settledSamples(ViewState view, int width, int height)
-{
-    const FrameMapping mapping = mapFrame(view, width, height);
-    long settled = 0;
-    for (int i = 0; i <= width; ++i)
-        for (int j = 0; j <= height; ++j)
-            settled += iterateNewton(startPointAt(mapping, i, j)) <= NewtonStepLimit;
-    return settled;
-}
-
 // The render passes from `first` on, each held to a full pass of the view it
 // was asked for.
 void expectFullPasses(size_t first, int width, int height, const char* caption)
@@ -169,19 +156,6 @@ void expectFullPasses(size_t first, int width, int height, const char* caption)
             return;
         }
     }
-}
-
-void expectPicture(ViewState view, int width, int height, const char* caption)
-{
-    RECT client;
-    ASSERT_TRUE(GetClientRect(headlessTopWindow(), &client)) << caption;
-    ASSERT_EQ(client.right, width) << caption;
-    ASSERT_EQ(client.bottom, height) << caption;
-    const std::vector<COLORREF> expected = expectedPicture(view, width, height);
-    long wrong = 0;
-    for (size_t k = 0; k < expected.size(); ++k)
-        wrong += headlessPixel(int(k % size_t(width)), int(k / size_t(width))) != expected[k];
-    EXPECT_EQ(wrong, 0) << caption << ": pixels differ from the picture of the view";
 }
 
 // The log entries of one click: the press, its pair with the press's own
@@ -374,7 +348,9 @@ TEST_F(ReliabilityTest, ZoomingToZeroAndToInfinityStaysTheArithmetic)
                     double(currentView.centreY), double(currentView.halfWidth));
         expectFullPasses(2, Width, Height, c.name);
         expectPicture(final, Width, Height, c.name);
-        headlessReset();
+        // Checked per case: the next run resets the backend and these counts.
+        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+        EXPECT_EQ(headlessLiveBrushes(), 0);
     }
 }
 
@@ -419,7 +395,9 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         expectSequence(expected, c.name);
         expectSameView(currentView, InitialView, c.name);
         expectPicture(InitialView, 40, 30, c.name);
-        headlessReset();
+        // Checked per case: the next run resets the backend and these counts.
+        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+        EXPECT_EQ(headlessLiveBrushes(), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "picture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +11,18 @@
 
 namespace {
 
-int settledSamples(FrameMapping mapping, int columns, int rows)
-{
-    int settled = 0;
-    for (int i = 0; i < columns; ++i)
-        for (int j = 0; j < rows; ++j)
-            settled += iterateNewton(startPointAt(mapping, i, j)) <= NewtonStepLimit;
-    return settled;
-}
-
 class RenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { currentView = {0.0f, 0.0f, 1.0f}; }
+    void SetUp() override { currentView = InitialView; }
 };
 
 TEST_F(RenderTest, InitialViewPictureAt292By275)
 {
     HWND window = headlessWindow(292, 275);
     renderView(window);
-    const FrameMapping mapping = mapFrame(currentView, 292, 275);
-    for (int x = 0; x < 292; ++x) {
-        for (int y = 0; y < 275; ++y) {
-            const int count = iterateNewton(startPointAt(mapping, x, y));
-            const COLORREF expected = count <= NewtonStepLimit ? colourForCount(count) : 0;
-            ASSERT_EQ(headlessPixel(x, y), expected) << x << "," << y;
-        }
-    }
+    expectPixels(expectedPicture(currentView, 292, 275), 292, "initial view at 292 x 275");
     // One write per settled sample, the clipped last column and row included.
-    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(mapping, 293, 276));
+    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(currentView, 292, 275));
     EXPECT_EQ(headlessOpenDeviceContexts(), 0);
 }
 
@@ -60,9 +45,8 @@ TEST_F(RenderTest, GridHasOneMoreColumnAndRowThanTheClientArea)
         SCOPED_TRACE(c.name);
         HWND window = headlessWindow(c.width, c.height);
         renderView(window);
-        const FrameMapping mapping = mapFrame(currentView, c.width, c.height);
         const long writes =
-            c.writes >= 0 ? c.writes : settledSamples(mapping, c.width + 1, c.height + 1);
+            c.writes >= 0 ? c.writes : settledSamples(currentView, c.width, c.height);
         EXPECT_EQ(headlessSetPixelCalls(), writes);
         EXPECT_EQ(headlessOpenDeviceContexts(), 0);
     }
@@ -85,7 +69,7 @@ TEST_F(RenderTest, UnsettledSamplesWriteNothing)
     currentView = {-0x1.0p-16f, 0.0f, 0x1.0p-20f};
     HWND window = headlessWindow(4, 4);
     renderView(window);
-    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(mapFrame(currentView, 4, 4), 5, 5));
+    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(currentView, 4, 4));
     EXPECT_EQ(headlessSetPixelCalls(), 0);
 }
 

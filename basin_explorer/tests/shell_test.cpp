@@ -19,7 +19,6 @@ constexpr int ClientLeft = 44;
 constexpr int ClientTop = 49;
 constexpr int ClientWidth = 292;
 constexpr int ClientHeight = 275;
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 struct Run {
     void (*action)();
@@ -78,29 +77,6 @@ void expectView(ViewState expected)
     EXPECT_EQ(currentView.centreX, expected.centreX);
     EXPECT_EQ(currentView.centreY, expected.centreY);
     EXPECT_EQ(currentView.halfWidth, expected.halfWidth);
-}
-
-// Every pixel of the client area against `expected`.
-void expectPixels(const std::vector<COLORREF>& expected, int width, const char* caption)
-{
-    long wrong = 0;
-    std::string first;
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        const int x = int(k % width);
-        const int y = int(k / width);
-        if (headlessPixel(x, y) != expected[k] && wrong++ == 0)
-            first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    EXPECT_EQ(wrong, 0) << caption << ": pixels differ, " << first;
-}
-
-void expectPicture(ViewState view, int width, int height, const char* caption)
-{
-    RECT client;
-    ASSERT_TRUE(GetClientRect(headlessTopWindow(), &client));
-    ASSERT_EQ(client.right, width);
-    ASSERT_EQ(client.bottom, height);
-    expectPixels(expectedPicture(view, width, height), width, caption);
 }
 
 // The lParam of the WM_NCCALCSIZE that the log holds first: the pair posted

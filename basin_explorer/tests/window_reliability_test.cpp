@@ -8,75 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "basin_explorer/view.h"
-#include "picture.h"
+#include "x_picture.h"
 #include "tools/testing/memcheck.h"
 #include "tools/testing/x_session.h"
 
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char* const ProgramPath = BASIN_EXPLORER_PATH;
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
-
-// Pixels of the window that differ from `expected` (a COLORREF per pixel),
-// or -1 if the window could not be read at that size.
-long differingPixels(Display* display, Window window, const std::vector<COLORREF>& expected,
-                     int width, int height)
-{
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
-    if (image == nullptr)
-        return -1;
-    long wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            // 0xRRGGBB on the screen, 0x00BBGGRR in a COLORREF.
-            const COLORREF shown =
-                COLORREF(((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16));
-            wrong += shown != expected[size_t(y) * size_t(width) + size_t(x)];
-        }
-    XDestroyImage(image);
-    return wrong;
-}
-
-// Waits until the window is width x height and shows the picture of `view`;
-// returns the pixels that still differ at the timeout (0 once it shows).
-long waitForPicture(Display* display, Window window, ViewState view, int width, int height,
-                    double timeoutSeconds)
-{
-    const std::vector<COLORREF> expected = expectedPicture(view, width, height);
-    struct timespec began;
-    clock_gettime(CLOCK_MONOTONIC, &began);
-    long wrong = -1;
-    do {
-        const Geometry area = windowGeometry(display, window);
-        if (area.width == width && area.height == height) {
-            wrong = differingPixels(display, window, expected, width, height);
-            if (wrong == 0)
-                return 0;
-        }
-        sleepFor(0.05);
-    } while (secondsSince(began) < timeoutSeconds);
-    return wrong;
-}
-
-// What the program computes for a click at screen point (x, y): its window
-// rectangle less the fixed margins is, on this platform, the client area.
-void click(const Geometry& area, int x, int y, bool left)
-{
-    recentreOnClick(float(area.x), float(area.x + area.width), float(area.y),
-                    float(area.y + area.height), float(x), float(y));
-    left ? zoomIn() : zoomOut();
-}
 
 class BasinWindowTest : public ::testing::Test {
 protected:
@@ -103,10 +48,11 @@ protected:
         if (window == 0)
             return 0;
         area = windowGeometry(session.connection, window);
-        const long wrong = waitForPicture(session.connection, window, InitialView, area.width,
-                                          area.height, timeoutSeconds);
-        EXPECT_EQ(wrong, 0) << "the start-up picture is not that of the initial view";
-        return wrong == 0 ? window : 0;
+        const PictureWait wait = waitForPicture(session.connection, window, InitialView,
+                                                area.width, area.height, timeoutSeconds);
+        EXPECT_EQ(wait.differing, 0)
+            << "the start-up picture is not that of the initial view: " << describe(wait);
+        return wait.differing == 0 ? window : 0;
     }
 
     void closeAndExpectExitZero(Window window, double timeoutSeconds)
@@ -140,15 +86,15 @@ TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
     std::string commands = "mousemove " + std::to_string(x) + " " + std::to_string(y);
     unsigned state = 11;
     int lefts = 0;
+    ViewState expected = InitialView;
     for (int k = 0; k < Clicks; ++k) {
         state = state * 1103515245u + 12345u;
         const bool left = (state >> 16) % 2 != 0;
         lefts += left;
         // No delay: xdotool otherwise waits 100 ms after each click.
         commands += left ? " click --delay 0 1" : " click --delay 0 3";
-        click(area, x, y, left);
+        expected = clickedView(expected, area, x, y, left ? zoomIn : zoomOut);
     }
-    const ViewState expected = currentView;
     struct timespec began;
     clock_gettime(CLOCK_MONOTONIC, &began);
     kill(program.pid, SIGSTOP);
@@ -156,13 +102,14 @@ TEST_F(BasinWindowTest, ClickStormEndsOnThePictureOfEveryClickInOrder)
     const double sent = secondsSince(began);
     kill(program.pid, SIGCONT);
     EXPECT_TRUE(delivered) << "xdotool failed";
-    const long wrong = waitForPicture(session.connection, window, expected, area.width,
-                                      area.height, 120);
+    const PictureWait wait =
+        waitForPicture(session.connection, window, expected, area.width, area.height, 120);
     std::printf("%d clicks (%d left, %d right) sent in %.3f s to the held program; picture of all %d after %.1f s; "
                 "client %d x %d; VmHWM %ld kB\n",
                 Clicks, lefts, Clicks - lefts, sent, Clicks, secondsSince(began), area.width,
                 area.height, statusKilobytes(program.pid, "VmHWM"));
-    EXPECT_EQ(wrong, 0) << "the picture is not that of the 200 clicks in order";
+    EXPECT_EQ(wait.differing, 0) << "the picture is not that of the 200 clicks in order: "
+                                 << describe(wait);
     closeAndExpectExitZero(window, 10);
 }
 
@@ -183,11 +130,13 @@ TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
         XFlush(session.connection);
     }
     kill(program.pid, SIGCONT);
-    const long wrong = waitForPicture(session.connection, window, InitialView, width, height, 60);
+    const PictureWait wait =
+        waitForPicture(session.connection, window, InitialView, width, height, 60);
     const Geometry now = windowGeometry(session.connection, window);
     std::printf("%d size changes; final client %d x %d, window %d x %d; VmHWM %ld kB\n", Sizes,
                 width, height, now.width, now.height, statusKilobytes(program.pid, "VmHWM"));
-    EXPECT_EQ(wrong, 0) << "the picture is not that of the last size";
+    EXPECT_EQ(wait.differing, 0) << "the picture is not that of the last size: "
+                                 << describe(wait);
     closeAndExpectExitZero(window, 10);
 }
 
@@ -212,11 +161,11 @@ TEST_F(BasinWindowTest, StartClickCloseUnderMemcheckHasNoFaultOfItsOwn)
     const int y = area.y + 50;
     EXPECT_TRUE(xdotool(session.display,
                         "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
-    click(area, x, y, true);
-    EXPECT_EQ(waitForPicture(session.connection, window, currentView, area.width, area.height,
-                             240),
-              0)
-        << "no picture of the clicked view under valgrind";
+    const PictureWait wait = waitForPicture(session.connection, window,
+                                            clickedView(InitialView, area, x, y, zoomIn),
+                                            area.width, area.height, 240);
+    EXPECT_EQ(wait.differing, 0) << "no picture of the clicked view under valgrind: "
+                                 << describe(wait);
     closeAndExpectExitZero(window, 240);
 
     std::vector<MemcheckError> errors;

@@ -5,7 +5,7 @@
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
-#include "basin_explorer/tests/picture.h"
+#include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/x_session.h"
 
@@ -23,28 +23,6 @@ constexpr double ProgramEndsSeconds = 10;
 // Without a display the answer comes at once: no retrying, no waiting for a
 // server to appear.
 constexpr double GivesUpSeconds = 1;
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
-
-// Pixels of the screenshot inside the client area that differ from the
-// expected picture; -1 when the screenshot failed.
-long differingPixels(const Screenshot& shot, const Geometry& client,
-                     const std::vector<COLORREF>& expected)
-{
-    if (shot.rgb.empty() || client.x < 0 || client.y < 0 || client.x + client.width > shot.width ||
-        client.y + client.height > shot.height)
-        return -1;
-    long differing = 0;
-    for (int y = 0; y < client.height; ++y) {
-        for (int x = 0; x < client.width; ++x) {
-            const std::uint8_t* rgb =
-                &shot.rgb[(std::size_t(client.y + y) * shot.width + client.x + x) * 3];
-            const COLORREF colour = expected[std::size_t(y) * client.width + x];
-            differing += rgb[0] != (colour & 0xFF) || rgb[1] != ((colour >> 8) & 0xFF) ||
-                         rgb[2] != ((colour >> 16) & 0xFF);
-        }
-    }
-    return differing;
-}
 
 class WindowGuiTest : public ::testing::Test {
 protected:
@@ -75,30 +53,9 @@ protected:
     void expectPicture(ViewState view, const char* caption)
     {
         const Geometry area = client();
-        const std::vector<COLORREF> expected = expectedPicture(view, area.width, area.height);
-        struct timespec began;
-        clock_gettime(CLOCK_MONOTONIC, &began);
-        long differing = -1;
-        do {
-            differing = differingPixels(takeScreenshot(session.display), area, expected);
-            if (differing == 0)
-                return;
-            sleepFor(0.05);
-        } while (secondsSince(began) < PictureAppearsSeconds);
-        ADD_FAILURE() << caption << ": " << differing << " of " << expected.size()
-                      << " pixels differ from the expected picture (-1: no screenshot)";
-    }
-
-    // The view that a click at screen point (x, y) makes of `view`, from
-    // the client rectangle as the window system reports it.
-    ViewState clickedView(ViewState view, int x, int y, void (*zoom)())
-    {
-        const Geometry area = client();
-        currentView = view;
-        recentreOnClick(float(area.x), float(area.x + area.width), float(area.y),
-                        float(area.y + area.height), float(x), float(y));
-        zoom();
-        return currentView;
+        const PictureWait wait = waitForPicture(session.connection, window, view, area.width,
+                                                area.height, PictureAppearsSeconds);
+        EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
     }
 
     XSession session;
@@ -146,7 +103,7 @@ TEST_F(WindowGuiTest, ClicksZoomAboutThePointer)
         const int y = area.y + c.y;
         ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(x) + " " +
                                                  std::to_string(y) + " click " + c.button));
-        view = clickedView(view, x, y, c.zoom);
+        view = clickedView(view, client(), x, y, c.zoom);
         expectPicture(view, c.name);
     }
 }
@@ -205,17 +162,13 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Program program =
-            startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(c.display), true);
-        ASSERT_GT(program.pid, 0);
-        int status = 0;
-        const bool ended = waitForExit(program, GivesUpSeconds, status);
-        const std::string errors = readStderr(program);
-        endProgram(program);
-        ASSERT_TRUE(ended) << "still running " << GivesUpSeconds
-                           << " s after start without a window";
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const Finished run =
+            runToEnd(BASIN_EXPLORER_PATH, displayEnvironment(c.display), GivesUpSeconds);
+        const std::string& errors = run.stderrText;
+        ASSERT_TRUE(run.ended) << "not started, or still running " << GivesUpSeconds
+                               << " s after start without a window";
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), 1);
         EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;
         EXPECT_EQ(errors.rfind("basin_explorer: the window could not be created: ", 0), 0u)
             << errors;

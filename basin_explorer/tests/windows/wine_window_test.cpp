@@ -11,19 +11,13 @@
 // left, right and bottom, 23 pixels (border and caption) on top.
 #include "windows_build.h"
 
-#include "basin_explorer/tests/picture.h"
+#include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/x_session.h"
 
-#include <X11/Xutil.h>
-
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,59 +39,12 @@ std::string wineBinary()
     return "";
 }
 
-struct Picture {
-    int width;
-    int height;
-    std::vector<COLORREF> pixels; // row by row, COLORREF 0x00BBGGRR
-};
-
-// The X window's content, a TrueColor 0xRRGGBB per pixel, as COLORREF.
-Picture screenshot(Display* display, Window window, int width, int height)
-{
-    Picture picture{width, height, {}};
-    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image)
-        return picture;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned long rgb = XGetPixel(image, x, y);
-            picture.pixels.push_back(COLORREF(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) |
-                                              ((rgb & 0xFF) << 16)));
-        }
-    }
-    XDestroyImage(image);
-    return picture;
-}
-
-std::string differences(const Picture& seen, const Picture& expected)
-{
-    if (seen.pixels.size() != expected.pixels.size())
-        return "no picture could be read";
-    long count = 0;
-    std::string first;
-    for (std::size_t k = 0; k < seen.pixels.size(); ++k) {
-        if (seen.pixels[k] == expected.pixels[k])
-            continue;
-        if (count++ == 0) {
-            char text[96];
-            std::snprintf(text, sizeof text, "first at (%d, %d): 0x%06lX instead of 0x%06lX",
-                          int(k % seen.width), int(k / seen.width), (unsigned long)seen.pixels[k],
-                          (unsigned long)expected.pixels[k]);
-            first = text;
-        }
-    }
-    return std::to_string(count) + " pixels differ; " + first;
-}
-
 // One Wine session: Xvfb, a fresh prefix in the build folder, the program.
 class WineWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!onPath("x86_64-w64-mingw32-objdump"))
-            GTEST_SKIP() << "mingw-w64 (Debian binutils-mingw-w64-x86-64) not found; "
-                            "basin_explorer.exe is not built, so it is not run under Wine";
-        ASSERT_FALSE(readFile(exePath).empty()) << exePath << " was not built";
+        REQUIRE_WINDOWS_BUILD("x86_64-w64-mingw32-objdump");
         wine = wineBinary();
         if (wine.empty())
             GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
@@ -145,23 +92,6 @@ protected:
         return true;
     }
 
-    // Polls the window until it shows expected; the difference otherwise.
-    std::string waitForPicture(const Picture& expected, double timeoutSeconds)
-    {
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        std::string difference;
-        do {
-            const Picture seen =
-                screenshot(session.connection, window, expected.width, expected.height);
-            if (seen.pixels == expected.pixels)
-                return "";
-            difference = differences(seen, expected);
-            usleep(100000);
-        } while (secondsSince(start) < timeoutSeconds);
-        return difference;
-    }
-
     static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
 
     std::string wine;
@@ -180,10 +110,10 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     EXPECT_EQ(client.width, WindowSize - FrameLeft - FrameRight);
     EXPECT_EQ(client.height, WindowSize - FrameTop - FrameBottom);
 
-    const ViewState initial = {0.0f, 0.0f, 1.0f};
-    const Picture first = {client.width, client.height,
-                           expectedPicture(initial, client.width, client.height)};
-    ASSERT_EQ(waitForPicture(first, 20), "") << "initial picture";
+    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, client.width,
+                                      client.height, 20)),
+              "")
+        << "initial picture";
 
     // A left click at a point of the client area, in screen coordinates.
     const int cursorX = client.x + 200;
@@ -199,13 +129,14 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     const int top = client.y - FrameTop;
     const int right = client.x + client.width + FrameRight;
     const int bottom = client.y + client.height + FrameBottom;
-    currentView = initial;
+    currentView = InitialView;
     recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
                     float(cursorX), float(cursorY));
     zoomIn();
-    const Picture zoomed = {client.width, client.height,
-                           expectedPicture(currentView, client.width, client.height)};
-    EXPECT_EQ(waitForPicture(zoomed, 20), "") << "picture after the left click";
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, currentView, client.width,
+                                      client.height, 20)),
+              "")
+        << "picture after the left click";
 
     // A new size, as a window manager would set it: Wine erases the window
     // while it recalculates the frame, before the pair posted then is taken,
@@ -214,8 +145,9 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     ASSERT_TRUE(xdotool(session.display, "windowsize " + std::to_string(window) + " 400 300",
                         &resized))
         << resized;
-    const Picture larger = {400, 300, expectedPicture(currentView, 400, 300)};
-    EXPECT_EQ(waitForPicture(larger, 20), "") << "picture after the resize to 400 x 300";
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, currentView, 400, 300, 20)),
+              "")
+        << "picture after the resize to 400 x 300";
 
     sendDeleteWindow(session.connection, window);
     int status = 0;

@@ -1,14 +1,21 @@
 // The render pass of the initial view through the headless backend, no
 // window on screen: the plain pass (one sample at a time), the vector kernel
 // on one thread, and the vector kernel on the worker pool, at 1920 x 1080
-// and 3840 x 2160. After the run it prints how much faster each is than the
-// plain pass of the same size, from the times of this one run.
+// and 3840 x 2160; then the same view in the real program's window on a
+// private Xvfb, from the click to the last change of its picture. After the
+// run it prints how much faster each is than the plain pass of the same
+// size, from the times of this one run.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
+#include "tools/testing/x_session.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <time.h>
 
 #include <cstdio>
 #include <map>
@@ -45,6 +52,137 @@ void renderPass(benchmark::State& state, Mode mode, Size size)
         renderViewUsing(window, isa, mode.onWorkers);
 }
 
+// ---- The real window ----------------------------------------------------------
+
+// basin_explorer itself on its SDL backend, in an Xvfb of its own with no
+// window manager. A pass is timed from the click, sent through XTest, to the
+// last change of the window's pixels after it, as the X DAMAGE extension
+// reports each one; the picture is finished once no change has come for
+// QuietSeconds, far longer than the layer goes between two presents.
+constexpr double QuietSeconds = 0.25;
+
+struct RealWindow {
+    bool tried;
+    std::string failure;
+    XSession session;
+    Program program;
+    Window window;
+    int damageEventBase;
+};
+
+RealWindow realWindow;
+
+double monotonicSeconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Reads the window's damage until none has come for QuietSeconds (or
+// limitSeconds have passed); the moment the last one arrived, or -1 if none
+// came.
+double lastDamage(double limitSeconds)
+{
+    Display* display = realWindow.session.connection;
+    const double start = monotonicSeconds();
+    double last = -1;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == realWindow.damageEventBase + XDamageNotify)
+                last = monotonicSeconds();
+        }
+        const double now = monotonicSeconds();
+        const double quietFor = now - (last >= 0 ? last : start);
+        if (quietFor >= QuietSeconds || now - start >= limitSeconds)
+            return last;
+        struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, int((QuietSeconds - quietFor) * 1000) + 1);
+    }
+}
+
+bool openRealWindow()
+{
+    RealWindow& w = realWindow;
+    if (w.tried)
+        return w.failure.empty();
+    w.tried = true;
+    if (!startXSession(w.session, w.failure, "3900x2200x24"))
+        return false;
+    Display* display = w.session.connection;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    int eventBase = 0;
+    if (!XDamageQueryExtension(display, &w.damageEventBase, &errorBase) ||
+        !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        w.failure = "the X server has no DAMAGE or no XTEST extension";
+        return false;
+    }
+    w.program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(w.session.display),
+                             false);
+    w.window = waitForWindow(display, "Orbelin1", nullptr, 20);
+    if (w.window == 0) {
+        w.failure = "basin_explorer showed no window";
+        return false;
+    }
+    XDamageCreate(display, w.window, XDamageReportRawRectangles);
+    return true;
+}
+
+void closeRealWindow()
+{
+    endProgram(realWindow.program);
+    stopXSession(realWindow.session);
+}
+
+// Sends a press and a release of the button at the client area's centre;
+// returns the moment they went to the server.
+double clickAtCentre(const Geometry& area, unsigned button)
+{
+    Display* display = realWindow.session.connection;
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
+                 area.x + area.width / 2, area.y + area.height / 2);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    const double sent = monotonicSeconds();
+    XFlush(display);
+    return sent;
+}
+
+// A left click at the centre zooms in, the right click after it zooms back
+// out to the initial view: each timed pass is one of the initial view.
+void windowPass(benchmark::State& state, Size size)
+{
+    if (!openRealWindow()) {
+        state.SkipWithError(realWindow.failure.c_str());
+        return;
+    }
+    Display* display = realWindow.session.connection;
+    XMoveResizeWindow(display, realWindow.window, 0, 0, unsigned(size.width),
+                      unsigned(size.height));
+    XFlush(display);
+    lastDamage(30);
+    const Geometry area = windowGeometry(display, realWindow.window);
+    if (area.width != size.width || area.height != size.height) {
+        state.SkipWithError("the window did not take the size asked for");
+        return;
+    }
+    for (auto _ : state) {
+        clickAtCentre(area, Button1);
+        lastDamage(30);
+        const double clicked = clickAtCentre(area, Button3);
+        const double finished = lastDamage(30);
+        if (finished < 0) {
+            state.SkipWithError("the window's picture did not change after a click");
+            return;
+        }
+        state.SetIterationTime(finished - clicked);
+    }
+}
+
 // Google Benchmark's console output, then a table of ratios to the plain pass
 // and of samples per second, both from wall-clock times (a pass on the
 // workers spends little of its time on the calling thread).
@@ -54,7 +192,7 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -73,8 +211,8 @@ public:
             if (plain == times.end())
                 continue;
             const double samples = double(size.width + 1) * (size.height + 1);
-            for (const Mode& mode : modes) {
-                const auto time = times.find(std::string("RenderPass/") + mode.name + suffix);
+            for (const char* pass : {"plain", "vector", "cores", "window"}) {
+                const auto time = times.find(std::string("RenderPass/") + pass + suffix);
                 if (time != times.end())
                     std::printf("  %-30s %6.1f x  %8.1f M samples/s\n", time->first.c_str(),
                                 plain->second / time->second,
@@ -99,11 +237,20 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name.c_str(), renderPass, mode, size)
                 ->Unit(benchmark::kMillisecond);
         }
+    for (const Size& size : sizes) {
+        const std::string name = "RenderPass/window/" + std::to_string(size.width) + "x" +
+                                 std::to_string(size.height);
+        benchmark::RegisterBenchmark(name.c_str(), windowPass, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(10);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    closeRealWindow();
     return 0;
 }

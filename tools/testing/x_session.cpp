@@ -58,7 +58,7 @@ bool matches(Display* display, Window window, const char* title, const char* wmC
 
 } // namespace
 
-bool startXSession(XSession& session, std::string& error)
+bool startXSession(XSession& session, std::string& error, const char* screen)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -77,7 +77,7 @@ bool startXSession(XSession& session, std::string& error)
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -21,12 +21,13 @@ struct XSession {
     Display* connection = nullptr;
 };
 
-// Starts Xvfb with one 1024 x 768 screen of depth 24 and connects to it. On
+// Starts Xvfb with one screen, WIDTHxHEIGHTxDEPTH as Xvfb's -screen option
+// takes it (1024 x 768 of depth 24 unless given), and connects to it. On
 // failure returns false with a one-line reason in `error`. From then on an X
 // error on a window that has gone is ignored, and any other is reported on
 // stderr rather than ending this process: a request that failed shows in
 // what it returns.
-bool startXSession(XSession& session, std::string& error);
+bool startXSession(XSession& session, std::string& error, const char* screen = "1024x768x24");
 void stopXSession(XSession& session);
 
 // The environment changes for startProgram that put a program on `display`

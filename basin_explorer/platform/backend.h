@@ -8,10 +8,13 @@
 
 #include "win32.h"
 
-// The largest client area the layer holds in memory (8K UHD); a window system
-// that reports a larger one is clipped to it.
-constexpr int MaxClientWidth = 7680;
-constexpr int MaxClientHeight = 4320;
+#include <cstdint>
+
+// The largest client area the layer takes, X11's largest window; its pixel
+// memory is mapped as the client area grows. A window system that reports
+// a larger one is clipped to it.
+constexpr int MaxClientWidth = 32767;
+constexpr int MaxClientHeight = 32767;
 
 enum BackendEventKind {
     BackendNoEvent,
@@ -60,9 +63,10 @@ POINT backendCursorPos();
 // Returns false when none is there.
 bool backendNextEvent(BackendEvent* event, bool wait);
 
-// Puts the client area's pixels (0x00BBGGRR, rows of width pixels, top row
-// first) on the screen.
-void backendPresent(const COLORREF* pixels, int width, int height);
+// Shows the client area, width x height pixels, on the screen. `changed`
+// (inside the client area, never empty) is what changed since the last
+// present; the backend fetches it, or more, with layerCopyPixels.
+void backendPresent(int width, int height, RECT changed);
 
 // ---- Offered by the layer to backends and their test controls -----------
 
@@ -70,8 +74,22 @@ void backendPresent(const COLORREF* pixels, int width, int height);
 // empty queue, every counter 0.
 void layerReset();
 HWND layerWindow();
-// The client area's pixels, rows of the client width.
-const COLORREF* layerPixels();
+// A pixel layout for layerCopyPixels: 32 bits a pixel, each 8-bit channel at
+// its shift, and `fill` set in every pixel (an opaque alpha, say).
+// COLORREF's own 0x00BBGGRR is {0, 8, 16, 0}; X11's and SDL's usual
+// 0x00RRGGBB is {16, 8, 0, 0}; a canvas's RGBA bytes are {0, 8, 16, 0xFF000000}.
+struct LayerPixelFormat {
+    int redShift;
+    int greenShift;
+    int blueShift;
+    std::uint32_t fill;
+};
+constexpr LayerPixelFormat ColorrefPixels = {0, 8, 16, 0};
+
+// The client area's pixels in `area`, row by row from its top, into rows
+// `pitch` bytes apart (a multiple of 4) starting at the area's top-left
+// pixel. The part of `area` outside the client area is left as it was.
+void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format);
 long layerSetPixelCalls();
 int layerOpenDeviceContexts();
 int layerLiveBrushes();

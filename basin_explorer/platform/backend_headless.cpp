@@ -1,7 +1,11 @@
 // The headless backend: a window that exists only in memory, a pointer and a
 // desktop that the test moves, and events that the test queues. Presenting
-// only counts; the pixels stay in the layer, where the test reads them.
+// counts, and for a test that asks for it copies what changed to a screen of
+// its own, so that what a window system would show can be held against the
+// layer's pixels.
 #include "headless.h"
+
+#include <sys/mman.h>
 
 #include <cstdio>
 
@@ -31,6 +35,12 @@ struct Headless {
     int idleCount;
     int emptyIdles; // idle calls in a row that queued nothing
     int presents;
+    bool keepScreen;
+    HeadlessPresentHook presentHook;
+    COLORREF* screen; // rows of screenWidth pixels, mapped as it grows
+    std::size_t screenBytes;
+    int screenWidth;
+    int screenHeight;
 };
 
 Headless headless;
@@ -57,6 +67,25 @@ BackendEvent pointerEvent(BackendEventKind kind, BackendButton button, int x, in
     event.x = x;
     event.y = y;
     return event;
+}
+
+// A screen of the new size that shows nothing yet: every pixel
+// HeadlessNeverShown, as a window system's new buffer holds what it likes.
+void resizeScreen(int width, int height)
+{
+    const std::size_t bytes = std::size_t(width) * height * sizeof(COLORREF);
+    if (bytes > headless.screenBytes) {
+        if (headless.screen)
+            munmap(headless.screen, headless.screenBytes);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                            -1, 0);
+        headless.screen = mapped == MAP_FAILED ? nullptr : static_cast<COLORREF*>(mapped);
+        headless.screenBytes = headless.screen ? bytes : 0;
+    }
+    headless.screenWidth = headless.screen ? width : 0;
+    headless.screenHeight = headless.screen ? height : 0;
+    for (std::size_t k = 0; k < std::size_t(headless.screenWidth) * headless.screenHeight; ++k)
+        headless.screen[k] = HeadlessNeverShown;
 }
 
 } // namespace
@@ -126,9 +155,19 @@ bool backendNextEvent(BackendEvent* event, bool wait)
     return true;
 }
 
-void backendPresent(const COLORREF*, int, int)
+void backendPresent(int width, int height, RECT changed)
 {
     ++headless.presents;
+    if (headless.keepScreen) {
+        if (width != headless.screenWidth || height != headless.screenHeight)
+            resizeScreen(width, height);
+        if (headless.screen)
+            layerCopyPixels(changed,
+                            headless.screen + std::size_t(changed.top) * width + changed.left,
+                            width * 4, ColorrefPixels);
+    }
+    if (headless.presentHook)
+        headless.presentHook(changed);
 }
 
 // ---- Test controls ----------------------------------------------------------
@@ -136,7 +175,11 @@ void backendPresent(const COLORREF*, int, int)
 void headlessReset()
 {
     layerReset();
+    COLORREF* screen = headless.screen;
+    const std::size_t screenBytes = headless.screenBytes;
     headless = {};
+    headless.screen = screen; // kept mapped for the next test that keeps a screen
+    headless.screenBytes = screenBytes;
 }
 
 HWND headlessWindow(int clientWidth, int clientHeight)
@@ -157,7 +200,9 @@ COLORREF headlessPixel(int x, int y)
     if (!GetClientRect(layerWindow(), &client) || x < 0 || y < 0 || x >= client.right ||
         y >= client.bottom)
         return CLR_INVALID;
-    return layerPixels()[long(y) * client.right + x];
+    COLORREF pixel = CLR_INVALID;
+    layerCopyPixels({x, y, x + 1, y + 1}, &pixel, sizeof pixel, ColorrefPixels);
+    return pixel;
 }
 
 long headlessSetPixelCalls()
@@ -274,4 +319,33 @@ const char* headlessTitle()
 int headlessPresents()
 {
     return headless.presents;
+}
+
+void headlessKeepScreen(HeadlessPresentHook hook)
+{
+    headless.keepScreen = true;
+    headless.presentHook = hook;
+    headless.screenWidth = 0;
+    headless.screenHeight = 0;
+}
+
+COLORREF headlessScreenPixel(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= headless.screenWidth || y >= headless.screenHeight)
+        return CLR_INVALID;
+    return headless.screen[std::size_t(y) * headless.screenWidth + x];
+}
+
+long headlessScreenDifferences()
+{
+    RECT client;
+    if (!GetClientRect(layerWindow(), &client))
+        return -1;
+    if (client.right != headless.screenWidth || client.bottom != headless.screenHeight)
+        return long(client.right) * client.bottom;
+    long differences = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            differences += headlessPixel(x, y) != headlessScreenPixel(x, y);
+    return differences;
 }

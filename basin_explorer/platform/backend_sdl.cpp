@@ -1,8 +1,11 @@
 // The SDL2 backend: the layer's window as a real desktop window (X11, or
-// Wayland through Xwayland). The client area's pixels are copied to SDL's
-// window surface on each present; pointer and window positions are read from
-// the X server at the moment they are asked for. It is not a renderer: no
-// textures, no GPU, nothing drawn but the layer's pixels.
+// Wayland through Xwayland). Each present copies what changed straight into
+// SDL's window surface, in the surface's own pixel format, and updates only
+// that part of the window; where SDL has no surface for the window's visual
+// (X screens of 10 bits a channel) the changed part goes to the X window in
+// XPutImage requests of the backend's own. Pointer and window positions are
+// read from the X server at the moment they are asked for. It is not a
+// renderer: no textures, no GPU, nothing drawn but the layer's pixels.
 #include "backend.h"
 
 #include <SDL.h>
@@ -13,15 +16,32 @@
 
 namespace {
 
+// Rows of pixels on their way to the screen, where they cannot be written
+// into the screen's own memory: 1 MiB.
+constexpr int StagePixels = 256 * 1024;
+
+struct Presenter {
+    // The window surface last drawn into: a new one (after a resize) shows
+    // nothing yet, so the whole client area goes into it.
+    SDL_Surface* surface;
+    int surfaceWidth;
+    int surfaceHeight;
+    // A surface over `stage`, for window surfaces whose pixels are not
+    // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
+    SDL_Surface* staged;
+    // The X path: the window's visual, when SDL gave no surface for it.
+    bool viaX;
+    GC gc;
+    int depth;
+    unsigned long masks[3]; // red, green, blue
+    std::uint32_t stage[StagePixels];
+};
+
 struct Sdl {
     bool started;
     SDL_Window* window;
     Uint32 windowId;
-    // A surface over the layer's own pixel memory, remade when it changes size.
-    SDL_Surface* pixels;
-    const COLORREF* wrapped;
-    int wrappedWidth;
-    int wrappedHeight;
+    Presenter presenter;
     // The X11 connection and window, when SDL runs on X11.
     Display* display;
     ::Window xWindow;
@@ -96,9 +116,172 @@ const char* start(const char* className)
 
 void forgetPixelSurface()
 {
-    SDL_FreeSurface(sdl.pixels);
-    sdl.pixels = nullptr;
-    sdl.wrapped = nullptr;
+    Presenter& p = sdl.presenter;
+    SDL_FreeSurface(p.staged);
+    if (p.gc && sdl.display)
+        XFreeGC(sdl.display, p.gc);
+    p.staged = nullptr;
+    p.surface = nullptr;
+    p.viaX = false;
+    p.gc = nullptr;
+}
+
+// ---- Presenting -----------------------------------------------------------
+
+// The shift of a mask's lowest bit and the number of its bits.
+void maskField(unsigned long mask, int* shift, int* bits)
+{
+    *shift = 0;
+    *bits = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++*shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++*bits;
+    }
+}
+
+// Whether the window's X visual takes 32-bit pixels of at least 8 bits a
+// channel, so that XPutImage can show every colour exactly; on success the
+// X path is ready.
+bool prepareXPath()
+{
+    Presenter& p = sdl.presenter;
+    XWindowAttributes attributes;
+    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
+        !attributes.visual || attributes.visual->c_class != TrueColor)
+        return false;
+    int formats = 0;
+    int bitsPerPixel = 0;
+    if (XPixmapFormatValues* list = XListPixmapFormats(sdl.display, &formats)) {
+        for (int k = 0; k < formats; ++k)
+            if (list[k].depth == attributes.depth)
+                bitsPerPixel = list[k].bits_per_pixel;
+        XFree(list);
+    }
+    const unsigned long masks[3] = {attributes.visual->red_mask, attributes.visual->green_mask,
+                                    attributes.visual->blue_mask};
+    for (unsigned long mask : masks) {
+        int shift;
+        int bits;
+        maskField(mask, &shift, &bits);
+        if (bits < 8 || bits > 16)
+            return false;
+    }
+    if (bitsPerPixel != 32)
+        return false;
+    p.gc = XCreateGC(sdl.display, sdl.xWindow, 0, nullptr);
+    p.depth = attributes.depth;
+    for (int k = 0; k < 3; ++k)
+        p.masks[k] = masks[k];
+    p.viaX = p.gc != nullptr;
+    return p.viaX;
+}
+
+// An 8-bit channel widened to `bits` bits (8 to 16) by repeating its high
+// bits below it: 0 and 255 stay black and full, and dropping the low bits
+// again, as a screenshot of 8 bits a channel does, gives the value back.
+std::uint32_t widenChannel(std::uint32_t value, int bits)
+{
+    return value << (bits - 8) | value >> (16 - bits);
+}
+
+// `area` to the X window, StagePixels at a time.
+void putThroughX(const RECT& area)
+{
+    Presenter& p = sdl.presenter;
+    const int width = area.right - area.left;
+    int fields[3][2];
+    for (int k = 0; k < 3; ++k)
+        maskField(p.masks[k], &fields[k][0], &fields[k][1]);
+    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
+    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
+        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
+        layerCopyPixels({area.left, top, area.right, top + rows}, p.stage, width * 4,
+                        ColorrefPixels);
+        for (int k = 0; k < width * rows; ++k) {
+            const std::uint32_t c = p.stage[k];
+            std::uint32_t pixel = 0;
+            for (int channel = 0; channel < 3; ++channel)
+                pixel |= widenChannel(c >> (8 * channel) & 0xFF, fields[channel][1])
+                         << fields[channel][0];
+            p.stage[k] = pixel;
+        }
+        XImage image = {};
+        image.width = width;
+        image.height = rows;
+        image.format = ZPixmap;
+        image.data = reinterpret_cast<char*>(p.stage);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        image.byte_order = LSBFirst;
+#else
+        image.byte_order = MSBFirst;
+#endif
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = image.byte_order;
+        image.bitmap_pad = 32;
+        image.depth = p.depth;
+        image.bytes_per_line = width * 4;
+        image.bits_per_pixel = 32;
+        image.red_mask = p.masks[0];
+        image.green_mask = p.masks[1];
+        image.blue_mask = p.masks[2];
+        if (!XInitImage(&image))
+            return;
+        XPutImage(sdl.display, sdl.xWindow, p.gc, &image, 0, 0, area.left, top, unsigned(width),
+                  unsigned(rows));
+    }
+    XFlush(sdl.display);
+}
+
+// `area` into the window surface: straight into its memory where its pixels
+// are 32 bits of 8-bit channels (every desktop of 24 bits), else through
+// `stage` and SDL's conversion.
+void putIntoSurface(SDL_Surface* screen, const RECT& area)
+{
+    Presenter& p = sdl.presenter;
+    const SDL_PixelFormat* format = screen->format;
+    if (format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
+        format->Bloss == 0) {
+        char* first = static_cast<char*>(screen->pixels) + std::size_t(area.top) * screen->pitch +
+                      std::size_t(area.left) * 4;
+        layerCopyPixels(area, first, screen->pitch,
+                        {format->Rshift, format->Gshift, format->Bshift, 0});
+        return;
+    }
+    const int width = area.right - area.left;
+    if (!p.staged) {
+        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(p.stage, StagePixels, 1, 32,
+                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
+        if (!p.staged)
+            return;
+    }
+    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
+    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
+        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
+        // The staged surface's rows are `width` pixels apart for this copy.
+        p.staged->w = width;
+        p.staged->h = rows;
+        p.staged->pitch = width * 4;
+        SDL_SetClipRect(p.staged, nullptr);
+        layerCopyPixels({area.left, top, area.right, top + rows}, p.stage, width * 4,
+                        ColorrefPixels);
+        SDL_Rect to = {int(area.left), int(top), width, rows};
+        SDL_BlitSurface(p.staged, nullptr, screen, &to);
+    }
+}
+
+// Whether the window can show the layer's pixels at all: SDL's window
+// surface, else the X path. Null, or why not.
+const char* findPresentPath()
+{
+    if (SDL_GetWindowSurface(sdl.window))
+        return nullptr;
+    if (prepareXPath())
+        return nullptr;
+    return failWith("the screen's pixel format cannot show the picture");
 }
 
 int virtualKey(SDL_Keycode key)
@@ -232,6 +415,10 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
         sdl.display = info.info.x11.display;
         sdl.xWindow = info.info.x11.window;
     }
+    if (const char* failure = findPresentPath()) {
+        backendCloseWindow();
+        return failure;
+    }
     return nullptr;
 }
 
@@ -319,27 +506,35 @@ bool backendNextEvent(BackendEvent* event, bool wait)
     }
 }
 
-void backendPresent(const COLORREF* pixels, int width, int height)
+void backendPresent(int width, int height, RECT changed)
 {
+    Presenter& p = sdl.presenter;
     if (!sdl.window || width <= 0 || height <= 0)
         return;
-    if (!sdl.pixels || sdl.wrapped != pixels || sdl.wrappedWidth != width ||
-        sdl.wrappedHeight != height) {
-        forgetPixelSurface();
-        // COLORREF 0x00BBGGRR is SDL's XBGR8888.
-        sdl.pixels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<COLORREF*>(pixels), width,
-                                                        height, 32, width * 4,
-                                                        SDL_PIXELFORMAT_XBGR8888);
-        if (!sdl.pixels)
-            return;
-        sdl.wrapped = pixels;
-        sdl.wrappedWidth = width;
-        sdl.wrappedHeight = height;
+    if (p.viaX) {
+        putThroughX(changed);
+        return;
     }
-    // Fetched at every present: SDL makes a new surface after a size change.
+    // Fetched at every present: SDL makes a new surface after a size change,
+    // which it may take before the layer does (the window system's size
+    // leads during a pass), so the copy keeps to what both hold.
     SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
     if (!screen)
         return;
-    SDL_BlitSurface(sdl.pixels, nullptr, screen, nullptr);
-    SDL_UpdateWindowSurface(sdl.window);
+    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
+        changed = {0, 0, width, height};
+        p.surface = screen;
+        p.surfaceWidth = screen->w;
+        p.surfaceHeight = screen->h;
+    }
+    if (changed.right > screen->w)
+        changed.right = screen->w;
+    if (changed.bottom > screen->h)
+        changed.bottom = screen->h;
+    if (changed.right <= changed.left || changed.bottom <= changed.top)
+        return;
+    putIntoSurface(screen, changed);
+    const SDL_Rect area = {int(changed.left), int(changed.top),
+                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
+    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }

@@ -1,11 +1,23 @@
 // The client area's pixels and what draws on them, under their GDI names:
 // device contexts (GetDC, and the ones BeginPaint and the layer's own erase
 // open), stock and solid brushes, FillRect, SetPixel and GetPixel, and the
-// presentation of the pixels through the backend. The pixels are one array
-// of 0x00BBGGRR values in rows of the client width; there are no bitmaps,
+// presentation of the pixels through the backend. There are no bitmaps,
 // pens, fonts or mapping modes.
+//
+// The pixels are 0x00BBGGRR values in strips of StripWidth columns: strip
+// after strip, each strip row after row, StripWidth pixels to a row (one
+// cache line). A render pass writes column after column, each from the top:
+// in this order its writes walk through one strip, a line at a time, and
+// reuse the strip's lines for StripWidth columns, where rows of the client
+// width would take a new line (and at 4K a new page) for every pixel. The
+// backend gets rows only when it presents, and only of what changed: a strip
+// row is one copy. The memory is mapped from the system as the client area
+// grows, on 2 MiB pages where the kernel gives them.
 #include "layer.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,9 +26,14 @@ constexpr int MaxDeviceContexts = 16;
 constexpr int MaxBrushes = 64;
 
 // The clock is read only every ClockCheckInterval pixel writes (a power of
-// two), and the pixels go to the screen when PresentInterval has passed.
+// two), and what changed goes to the screen when PresentInterval has passed:
+// a frame of a 60 Hz screen, so that a long pass shows its columns as they
+// come and a short one spends nothing on pictures no screen would show.
 constexpr long ClockCheckInterval = 4096;
-constexpr std::int64_t PresentIntervalNs = 30 * 1000 * 1000;
+constexpr std::int64_t PresentIntervalNs = 16 * 1000 * 1000;
+
+constexpr int StripWidth = 16;
+constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
 // Stock brushes in the order of their GetStockObject numbers, WHITE_BRUSH
 // (0) to BLACK_BRUSH (4); NULL_BRUSH (5) paints nothing.
@@ -33,20 +50,35 @@ struct Brush {
     COLORREF colour;
 };
 
+// What changed since the pixels last went to the screen. The columns that
+// SetPixel wrote are kept apart from the rest, in 64-bit integers: a pixel
+// store cannot alias them, so the compiler keeps SetPixel's bookkeeping in
+// registers where it can.
 struct Presentation {
-    long pixelCallsShown; // gdi.pixelCalls when the pixels last went to the screen
-    bool changed;         // a fill or a resize since then
+    RECT changed; // fills and resizes; empty when none
+    std::int64_t writtenLeft; // columns writtenLeft to writtenRight - 1 had a SetPixel
+    std::int64_t writtenRight;
     std::int64_t lastShownNs;
 };
 
+struct PixelMemory {
+    COLORREF* pixels;
+    std::size_t bytes; // mapped
+};
+
 struct Gdi {
-    int width; // of the client area, and so of every row of pixels
+    int width; // of the client area
     int height;
+    // The pixels' layout: strip s, row y, column x starts at
+    // s * stripPixels + y * StripWidth; stripPixels is StripWidth * height.
+    std::size_t stripPixels;
+    COLORREF* pixels; // memory[current]
+    int current;
+    PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
     DeviceContext deviceContexts[MaxDeviceContexts];
     Brush brushes[MaxBrushes];
     long pixelCalls;
     Presentation presentation;
-    COLORREF pixels[MaxClientWidth * MaxClientHeight];
 };
 
 Gdi gdi;
@@ -59,13 +91,59 @@ DeviceContext* deviceContextFrom(HDC handle)
     return &gdi.deviceContexts[k];
 }
 
+inline std::size_t pixelIndex(int x, int y)
+{
+    return std::size_t(x / StripWidth) * gdi.stripPixels + std::size_t(y) * StripWidth +
+           std::size_t(x % StripWidth);
+}
+
+std::size_t pixelsFor(int width, int height)
+{
+    return std::size_t((width + StripWidth - 1) / StripWidth) * StripWidth * std::size_t(height);
+}
+
+// At least `pixels` pixels in `memory`, keeping nothing of what it held;
+// false when the system has no memory for them.
+bool reserve(PixelMemory& memory, std::size_t pixels)
+{
+    const std::size_t bytes =
+        (pixels * sizeof(COLORREF) + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    if (bytes <= memory.bytes)
+        return true;
+    if (memory.pixels)
+        munmap(memory.pixels, memory.bytes);
+    memory = {};
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    madvise(mapped, bytes, MADV_HUGEPAGE);
+    memory = {static_cast<COLORREF*>(mapped), bytes};
+    return true;
+}
+
+void useLayout(int width, int height)
+{
+    gdi.width = width;
+    gdi.height = height;
+    gdi.stripPixels = std::size_t(StripWidth) * height;
+    gdi.pixels = gdi.memory[gdi.current].pixels;
+}
+
+void markChanged(const RECT& area)
+{
+    RECT& changed = gdi.presentation.changed;
+    if (isEmpty(area))
+        return;
+    changed = isEmpty(changed) ? area : boundingBox(changed, area);
+}
+
 // The pixel at (x, y) of a device context, or null outside its clip.
 COLORREF* pixelOf(const DeviceContext* dc, int x, int y)
 {
     if (!dc || x < dc->clip.left || y < dc->clip.top || x >= dc->clip.right ||
         y >= dc->clip.bottom)
         return nullptr;
-    return gdi.pixels + std::size_t(y) * gdi.width + x;
+    return gdi.pixels + pixelIndex(x, y);
 }
 
 // The brush's colour; false for a brush that paints nothing or is no brush.
@@ -84,41 +162,57 @@ bool brushColour(HBRUSH brush, COLORREF* colour)
     return false;
 }
 
+// `area` lies inside the client area. Where it spans whole strips, their
+// rows are one run of memory.
 void fillArea(const RECT& area, COLORREF colour)
 {
-    const int width = gdi.width;
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        COLORREF* row = gdi.pixels + std::size_t(y) * width;
-        for (LONG x = area.left; x < area.right; ++x)
-            row[x] = colour;
+    if (isEmpty(area))
+        return;
+    for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
+        const int left = strip * StripWidth > area.left ? 0 : area.left - strip * StripWidth;
+        const int right = area.right - strip * StripWidth < StripWidth
+                              ? area.right - strip * StripWidth
+                              : StripWidth;
+        COLORREF* top = gdi.pixels + strip * gdi.stripPixels + std::size_t(area.top) * StripWidth;
+        if (left == 0 && right == StripWidth) {
+            std::fill(top, top + std::size_t(area.bottom - area.top) * StripWidth, colour);
+            continue;
+        }
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            COLORREF* row = top + std::size_t(y - area.top) * StripWidth;
+            std::fill(row + left, row + right, colour);
+        }
     }
-    gdi.presentation.changed = true;
+    markChanged(area);
 }
 
-// Moves the pixels to rows of the new width, keeping what stays inside the
-// client area at its place and making the new part black.
-void relayoutPixels(int oldWidth, int oldHeight, int newWidth, int newHeight)
+// The pixels in the spare memory, laid out for the new size: what stays
+// inside the client area at its place, the new part black. A strip holds
+// the same columns at every height, so each kept strip row is one copy.
+bool relayoutPixels(int newWidth, int newHeight)
 {
-    COLORREF* pixels = gdi.pixels;
-    const int keepWidth = oldWidth < newWidth ? oldWidth : newWidth;
-    const int keepHeight = oldHeight < newHeight ? oldHeight : newHeight;
-    auto moveRow = [&](int y) {
-        std::memmove(pixels + std::size_t(y) * newWidth, pixels + std::size_t(y) * oldWidth,
-                     sizeof(COLORREF) * keepWidth);
-        for (int x = keepWidth; x < newWidth; ++x)
-            pixels[std::size_t(y) * newWidth + x] = 0;
-    };
-    // Rows move down in memory when the width grows, up when it shrinks.
-    if (newWidth > oldWidth) {
-        for (int y = keepHeight - 1; y >= 0; --y)
-            moveRow(y);
-    } else {
-        for (int y = 0; y < keepHeight; ++y)
-            moveRow(y);
+    PixelMemory& spare = gdi.memory[1 - gdi.current];
+    if (!reserve(spare, pixelsFor(newWidth, newHeight)))
+        return false;
+    const int keepWidth = gdi.width < newWidth ? gdi.width : newWidth;
+    const int keepHeight = gdi.height < newHeight ? gdi.height : newHeight;
+    const std::size_t newStripPixels = std::size_t(StripWidth) * newHeight;
+    for (int strip = 0; strip * StripWidth < newWidth; ++strip) {
+        COLORREF* to = spare.pixels + strip * newStripPixels;
+        const COLORREF* from = gdi.pixels + strip * gdi.stripPixels;
+        const int kept = keepWidth - strip * StripWidth;
+        const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
+        for (int y = 0; y < newHeight; ++y) {
+            COLORREF* row = to + std::size_t(y) * StripWidth;
+            const int columns = y < keepHeight ? keptColumns : 0;
+            if (columns > 0)
+                std::memcpy(row, from + std::size_t(y) * StripWidth, columns * sizeof(COLORREF));
+            std::fill(row + columns, row + StripWidth, COLORREF(0));
+        }
     }
-    for (std::size_t k = std::size_t(keepHeight) * newWidth;
-         k < std::size_t(newHeight) * newWidth; ++k)
-        pixels[k] = 0;
+    gdi.current = 1 - gdi.current;
+    useLayout(newWidth, newHeight);
+    return true;
 }
 
 // During a long render pass: shows the columns drawn so far, and returns
@@ -129,6 +223,44 @@ void relayoutPixels(int oldWidth, int oldHeight, int newWidth, int newHeight)
     if (nowNs() - gdi.presentation.lastShownNs >= PresentIntervalNs)
         presentNow();
     return result;
+}
+
+// Row-major copies of strip rows, each channel moved to its place: COLORREF
+// holds red at bit 0, green at 8, blue at 16.
+void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
+              LayerPixelFormat format)
+{
+    const bool plain = format.redShift == 0 && format.greenShift == 8 && format.blueShift == 16;
+    const bool swapped = format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0;
+    const std::uint32_t fill = format.fill;
+    for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
+        const int first = strip * StripWidth > area.left ? strip * StripWidth : area.left;
+        const int end = (strip + 1) * StripWidth < area.right ? (strip + 1) * StripWidth
+                                                              : area.right;
+        const int count = end - first;
+        const COLORREF* from = gdi.pixels + pixelIndex(first, area.top);
+        std::uint32_t* to = rows + (first - area.left);
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            if (plain) {
+                for (int k = 0; k < count; ++k)
+                    to[k] = from[k] | fill;
+            } else if (swapped) {
+                for (int k = 0; k < count; ++k) {
+                    const std::uint32_t c = from[k];
+                    to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) |
+                            fill;
+                }
+            } else {
+                for (int k = 0; k < count; ++k) {
+                    const std::uint32_t c = from[k];
+                    to[k] = (c & 0xFF) << format.redShift | (c >> 8 & 0xFF) << format.greenShift |
+                            (c >> 16 & 0xFF) << format.blueShift | fill;
+                }
+            }
+            from += StripWidth;
+            to += pitchPixels;
+        }
+    }
 }
 
 } // namespace
@@ -142,27 +274,29 @@ RECT clientRect()
 
 void openClientArea(int width, int height)
 {
-    gdi.width = clampInt(width, 0, MaxClientWidth);
-    gdi.height = clampInt(height, 0, MaxClientHeight);
+    width = clampInt(width, 0, MaxClientWidth);
+    height = clampInt(height, 0, MaxClientHeight);
+    if (!reserve(gdi.memory[gdi.current], pixelsFor(width, height)))
+        width = height = 0;
+    useLayout(width, height);
     fillArea(clientRect(), 0);
 }
 
 void resizeClientArea(int width, int height)
 {
-    relayoutPixels(gdi.width, gdi.height, width, height);
-    gdi.width = width;
-    gdi.height = height;
+    if (!relayoutPixels(width, height))
+        return;
     for (DeviceContext& dc : gdi.deviceContexts)
         dc.clip = dc.wholeClient ? clientRect() : intersection(dc.clip, clientRect());
-    gdi.presentation.changed = true;
+    markChanged(clientRect());
 }
 
 void closeClientArea()
 {
     for (DeviceContext& dc : gdi.deviceContexts)
         dc.inUse = false;
-    gdi.width = 0;
-    gdi.height = 0;
+    useLayout(0, 0);
+    gdi.presentation = {};
 }
 
 HDC openDeviceContext(bool wholeClient, const RECT& clip)
@@ -194,42 +328,69 @@ bool deviceContextClip(HDC context, RECT* clip)
     return true;
 }
 
+// What changed since the last present, within the client area.
+RECT changedArea()
+{
+    const Presentation& p = gdi.presentation;
+    RECT changed = p.changed;
+    if (p.writtenLeft < p.writtenRight) {
+        const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), gdi.height};
+        changed = isEmpty(changed) ? written : boundingBox(changed, written);
+    }
+    return intersection(changed, clientRect());
+}
+
 void presentNow()
 {
-    if (!windowShown())
+    Presentation& p = gdi.presentation;
+    const RECT changed = changedArea();
+    if (!windowShown() || isEmpty(changed))
         return;
-    backendPresent(gdi.pixels, gdi.width, gdi.height);
-    gdi.presentation.pixelCallsShown = gdi.pixelCalls;
-    gdi.presentation.changed = false;
-    gdi.presentation.lastShownNs = nowNs();
+    backendPresent(gdi.width, gdi.height, changed);
+    p.changed = {0, 0, 0, 0};
+    p.writtenLeft = MaxClientWidth;
+    p.writtenRight = 0;
+    p.lastShownNs = nowNs();
 }
 
 void presentIfChanged()
 {
-    if (gdi.presentation.changed || gdi.pixelCalls != gdi.presentation.pixelCallsShown)
-        presentNow();
+    presentNow();
+}
+
+void presentWhole()
+{
+    markChanged(clientRect());
+    presentNow();
 }
 
 // Every device context and brush given back, the counters at 0, the last
 // client area's pixels black and no client area, as at process start.
 void resetGdi()
 {
-    fillArea(clientRect(), 0);
-    gdi.width = 0;
-    gdi.height = 0;
+    useLayout(0, 0);
     for (DeviceContext& dc : gdi.deviceContexts)
         dc = {};
     for (Brush& brush : gdi.brushes)
         brush = {};
     gdi.pixelCalls = 0;
     gdi.presentation = {};
+    gdi.presentation.writtenLeft = MaxClientWidth;
 }
 
 // ---- Offered to backends and test controls --------------------------------
 
-const COLORREF* layerPixels()
+void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format)
 {
-    return gdi.pixels;
+    const RECT inside = intersection(area, clientRect());
+    if (isEmpty(inside) || !rows)
+        return;
+    // A part of `area` outside the client area has no pixels to copy; the
+    // rows still start at the area's own top-left corner.
+    std::uint32_t* first = static_cast<std::uint32_t*>(rows) +
+                           std::size_t(inside.top - area.top) * (pitch / 4) +
+                           (inside.left - area.left);
+    copyRows(inside, first, std::size_t(pitch / 4), format);
 }
 
 long layerSetPixelCalls()
@@ -322,14 +483,20 @@ int FillRect(HDC context, const RECT* rect, HBRUSH brush)
 }
 
 // A plain store into the client area's pixels; the render pass calls this
-// once per settled sample, so it does nothing else but count the call (the
-// count lets the screen be brought up to date about every 30 ms).
+// once per settled sample, so it does nothing else but note the column for
+// the next present and count the call (the count lets the screen be brought
+// up to date every frame or so).
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
     COLORREF result = CLR_INVALID;
     if (COLORREF* pixel = pixelOf(deviceContextFrom(context), x, y)) {
         result = colour & 0x00FFFFFF;
         *pixel = result;
+        Presentation& p = gdi.presentation;
+        if (x < p.writtenLeft)
+            p.writtenLeft = x;
+        if (x >= p.writtenRight)
+            p.writtenRight = x + 1;
     }
     if ((++gdi.pixelCalls & (ClockCheckInterval - 1)) == 0)
         return presentIfDue(result);

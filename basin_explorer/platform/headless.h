@@ -60,3 +60,15 @@ bool headlessShown();
 const char* headlessClassName();
 const char* headlessTitle();
 int headlessPresents();
+
+// From now on every present copies what changed to a screen of the
+// backend's own, rows of the client width, as a window system would show
+// it; a screen of a new size starts as HeadlessNeverShown everywhere. The
+// hook, if any, is called after each present with the area that changed.
+typedef void (*HeadlessPresentHook)(RECT changed);
+constexpr COLORREF HeadlessNeverShown = 0x00FF00FF;
+void headlessKeepScreen(HeadlessPresentHook hook);
+COLORREF headlessScreenPixel(int x, int y);
+// Pixels where the screen differs from the client area's pixels (all of
+// them while the screen has another size).
+long headlessScreenDifferences();

@@ -53,6 +53,13 @@ inline RECT intersection(const RECT& a, const RECT& b)
     return r;
 }
 
+// The smallest rectangle holding both.
+inline RECT boundingBox(const RECT& a, const RECT& b)
+{
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // ---- errors.cpp -------------------------------------------------------------
 
 // Records a failure for GetLastError; detail, when given, is the text that
@@ -101,6 +108,10 @@ HDC openDeviceContext(bool wholeClient, const RECT& clip);
 void closePaintContext(HDC context);
 // The clip of a device context; false when the handle is none.
 bool deviceContextClip(HDC context, RECT* clip);
+// Shows what changed since the last present, if anything did and the window
+// is shown.
 void presentNow();
 void presentIfChanged();
+// Shows the whole client area (the window system lost what it showed).
+void presentWhole();
 void resetGdi();

@@ -133,7 +133,7 @@ void handleEvent(const BackendEvent& event)
         break;
     case BackendExposed:
         // The layer keeps the pixels: uncovering erases nothing.
-        presentNow();
+        presentWhole();
         break;
     case BackendCloseRequested:
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);

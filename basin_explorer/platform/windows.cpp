@@ -61,12 +61,6 @@ struct Windows {
 
 Windows windows;
 
-RECT boundingBox(const RECT& a, const RECT& b)
-{
-    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-
 Window* windowFrom(HWND handle)
 {
     if (!handle || !windows.window.exists || handle != windows.window.handle)

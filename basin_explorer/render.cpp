@@ -5,11 +5,14 @@
 //
 // The calling (window) thread makes every platform call. The counts of the
 // columns ahead may come from the worker pool: each worker takes the next
-// column not yet taken, fills its counts into static storage and marks it
-// done, while the calling thread writes the columns in order, each as soon
-// as it is done, and computes columns ahead itself when it would otherwise
-// wait. The workers get the frame mapping as a copy,
-// never the view, and the pass returns only when they have all finished.
+// column not yet taken, fills its counts into a slot of static storage and
+// marks it done, while the calling thread writes the columns in order, each
+// as soon as it is done, and computes columns ahead itself when it would
+// otherwise wait. The slots form a ring: column c goes to slot c % slots, and
+// is taken only once the column a ring before it has been written. Up to 8K
+// UHD every column has a slot of its own; a larger client area goes round
+// the ring. The workers get the frame mapping as a copy, never the view, and
+// the pass returns only when they have all finished.
 #include "render.h"
 
 #include "newton.h"
@@ -18,6 +21,10 @@
 
 #include <atomic>
 #include <cstdint>
+
+#ifndef _WIN32
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -31,14 +38,32 @@ struct PassJob {
     NewtonIsa isa;
 };
 
+constexpr std::size_t CountCapacity = std::size_t(MaxPassWidth + 1) * (MaxPassHeight + 1);
+constexpr int MaxSlots = MaxPassWidth + 1;
+
+// What takeColumn returns when it takes none.
+constexpr int NoColumnLeft = -1;
+constexpr int SlotInUse = -2;
+
 struct PassState {
     PassJob job; // written only while no worker runs
-    std::atomic<int> nextColumn;
-    std::atomic<bool> columnDone[MaxPassWidth + 1];
-    std::uint8_t counts[(MaxPassWidth + 1) * (MaxPassHeight + 1)]; // column after column
+    int slots;   // likewise
+    std::atomic<int> nextColumn;     // the first column nobody has taken
+    std::atomic<int> columnsWritten; // the calling thread has written the columns below
+    std::atomic<int> slotHolds[MaxSlots]; // the column whose counts are done there, or -1
+    std::uint8_t counts[CountCapacity];   // slot after slot, job.rows counts each
 };
 
 PassState pass;
+
+void yieldProcessor()
+{
+#ifdef _WIN32
+    SwitchToThread();
+#else
+    sched_yield();
+#endif
+}
 
 // The counts of rows first to first + n - 1 (n at most ChunkRows) of a column.
 void computeRun(const PassJob& job, int column, int first, int n, std::uint8_t* counts)
@@ -60,27 +85,56 @@ void computeColumn(const PassJob& job, int column, std::uint8_t* counts)
         computeRun(job, column, first, runLength(job, first), counts + first);
 }
 
-// Takes the next column nobody has taken yet, if any, and fills its counts.
-bool computeNextColumn(const PassJob& job)
+std::uint8_t* slotCounts(int column)
 {
-    const int column = pass.nextColumn.fetch_add(1, std::memory_order_relaxed);
-    if (column >= job.columns)
-        return false;
-    computeColumn(job, column, pass.counts + long(column) * job.rows);
-    pass.columnDone[column].store(true, std::memory_order_release);
-    return true;
+    return pass.counts + std::size_t(column % pass.slots) * pass.job.rows;
+}
+
+// Takes the next column nobody has taken, when its slot is free (the column
+// a ring before it has been written): the column, NoColumnLeft or SlotInUse.
+int takeColumn(const PassJob& job)
+{
+    int column = pass.nextColumn.load(std::memory_order_relaxed);
+    for (;;) {
+        if (column >= job.columns)
+            return NoColumnLeft;
+        // Acquire: the calling thread's reads of the slot's last counts come
+        // before this thread's writes into it.
+        if (column >= pass.columnsWritten.load(std::memory_order_acquire) + pass.slots)
+            return SlotInUse;
+        if (pass.nextColumn.compare_exchange_weak(column, column + 1, std::memory_order_relaxed))
+            return column;
+    }
+}
+
+void computeTaken(const PassJob& job, int column)
+{
+    computeColumn(job, column, slotCounts(column));
+    pass.slotHolds[column % pass.slots].store(column, std::memory_order_release);
 }
 
 void computeColumns(void*)
 {
     const PassJob job = pass.job;
-    while (computeNextColumn(job))
+    for (;;) {
+        const int column = takeColumn(job);
+        if (column == NoColumnLeft)
+            return;
+        if (column == SlotInUse) {
+            // A whole ring ahead of the calling thread, which only a client
+            // area beyond 8K UHD makes possible.
+            yieldProcessor();
+            continue;
+        }
+        computeTaken(job, column);
         reportProgress();
+    }
 }
 
 bool columnDone(void* column)
 {
-    return pass.columnDone[*static_cast<int*>(column)].load(std::memory_order_acquire);
+    const int c = *static_cast<int*>(column);
+    return pass.slotHolds[c % pass.slots].load(std::memory_order_acquire) == c;
 }
 
 struct Band {
@@ -95,8 +149,11 @@ Band bandColours()
     return band;
 }
 
-void writeCounts(HDC context, const Band& band, int column, int first, int n,
-                 const std::uint8_t* counts)
+// Flattened: where the build optimises across units, the platform's SetPixel
+// comes inline into this loop, which is the window thread's whole share of
+// a pass on many cores; the calls stay the same calls.
+[[gnu::flatten]] void writeCounts(HDC context, const Band& band, int column, int first, int n,
+                                  const std::uint8_t* counts)
 {
     for (int k = 0; k < n; ++k)
         if (counts[k] <= NewtonStepLimit)
@@ -115,28 +172,21 @@ void renderPlain(HDC context, const FrameMapping& mapping, int width, int height
     }
 }
 
-// A client area too large for the static counts: runs of a column at a time.
-void renderInRuns(HDC context, const PassJob& job)
-{
-    const Band band = bandColours();
-    std::uint8_t counts[ChunkRows];
-    for (int i = 0; i < job.columns; ++i) {
-        for (int first = 0; first < job.rows; first += ChunkRows) {
-            const int n = runLength(job, first);
-            computeRun(job, i, first, n, counts);
-            writeCounts(context, band, i, first, n, counts);
-        }
-    }
-}
-
 void renderColumns(HDC context, const PassJob& job, bool onWorkers)
 {
     const Band band = bandColours();
     pass.job = job;
+    const std::size_t ringSlots = CountCapacity / std::size_t(job.rows);
+    pass.slots = job.columns;
+    if (std::size_t(pass.slots) > ringSlots)
+        pass.slots = int(ringSlots);
+    if (pass.slots > MaxSlots)
+        pass.slots = MaxSlots;
     pass.nextColumn.store(0, std::memory_order_relaxed);
-    for (int i = 0; i < job.columns; ++i)
-        pass.columnDone[i].store(false, std::memory_order_relaxed);
-    // The pool's lock publishes the job and the cleared marks.
+    pass.columnsWritten.store(0, std::memory_order_relaxed);
+    for (int k = 0; k < pass.slots; ++k)
+        pass.slotHolds[k].store(-1, std::memory_order_relaxed);
+    // The pool's lock publishes the job and the cleared slots.
     if (onWorkers)
         runOnWorkers(computeColumns, nullptr);
     for (int i = 0; i < job.columns; ++i) {
@@ -144,11 +194,17 @@ void renderColumns(HDC context, const PassJob& job, bool onWorkers)
         // yet taken, if any: with few workers it would otherwise idle, and
         // with many the columns are nearly always done before it needs them
         // (it is the slower side, one SetPixel per sample). Alone, it
-        // computes each column in turn.
-        while (!columnDone(&i))
-            if (!computeNextColumn(job))
+        // computes each column in turn. When it takes none, column i is
+        // someone else's, and on its way.
+        while (!columnDone(&i)) {
+            const int column = takeColumn(job);
+            if (column < 0)
                 waitUntil(columnDone, &i);
-        writeCounts(context, band, i, 0, job.rows, pass.counts + long(i) * job.rows);
+            else
+                computeTaken(job, column);
+        }
+        writeCounts(context, band, i, 0, job.rows, slotCounts(i));
+        pass.columnsWritten.store(i + 1, std::memory_order_release);
     }
     if (onWorkers)
         waitForWorkers();
@@ -174,10 +230,7 @@ void renderViewUsing(HWND window, NewtonIsa isa, bool onWorkers)
         renderPlain(context, mapping, width, height);
     } else if (width >= 0 && height >= 0) {
         const PassJob job = {mapping, width + 1, height + 1, isa};
-        if (width > MaxPassWidth || height > MaxPassHeight)
-            renderInRuns(context, job);
-        else
-            renderColumns(context, job, onWorkers && workerCount() > 0);
+        renderColumns(context, job, onWorkers && workerCount() > 0);
     }
     ReleaseDC(window, context);
 }

@@ -4,9 +4,9 @@
 #include "newton_vector.h"
 #include "platform/win32.h"
 
-// The largest client area whose counts the pass keeps in static storage (the
-// in-memory backends' 8K UHD); a larger one is computed column by column on
-// the calling thread alone.
+// The largest client area (8K UHD) for which the pass keeps the counts of
+// every column in static storage at once; a larger one reuses that storage
+// as a ring of columns.
 constexpr int MaxPassWidth = 7680;
 constexpr int MaxPassHeight = 4320;
 

@@ -25,8 +25,8 @@ namespace {
 constexpr int MaxDeviceContexts = 16;
 constexpr int MaxBrushes = 64;
 
-// The clock is read only every ClockCheckInterval pixel writes (a power of
-// two), and what changed goes to the screen when PresentInterval has passed:
+// The clock is read only every ClockCheckInterval pixel writes, and what
+// changed goes to the screen when PresentInterval has passed:
 // a frame of a 60 Hz screen, so that a long pass shows its columns as they
 // come and a short one spends nothing on pictures no screen would show.
 constexpr long ClockCheckInterval = 4096;
@@ -39,10 +39,18 @@ constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 // (0) to BLACK_BRUSH (4); NULL_BRUSH (5) paints nothing.
 constexpr COLORREF StockBrushColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
 
-struct DeviceContext {
+// One cache line each, so that SetPixel finds its fields with a shift.
+struct alignas(64) DeviceContext {
     bool inUse;
     bool wholeClient; // from GetDC: follows the client area when it is resized
     RECT clip;
+    // The clip as SetPixel tests it, in 64 bits that no pixel store aliases;
+    // empty while the device context is not in use, so that one test covers
+    // both.
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t width;
+    std::int64_t height;
 };
 
 struct Brush {
@@ -77,7 +85,12 @@ struct Gdi {
     PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
     DeviceContext deviceContexts[MaxDeviceContexts];
     Brush brushes[MaxBrushes];
-    long pixelCalls;
+    // SetPixel calls up to the last clock check, and the calls left until the
+    // next, counted down from intervalCalls: one instruction counts a call
+    // and tests it. All 0 at the start: the first call checks the clock.
+    long pixelCallsBefore;
+    long intervalCalls;
+    long callsToClockCheck;
     Presentation presentation;
 };
 
@@ -91,10 +104,26 @@ DeviceContext* deviceContextFrom(HDC handle)
     return &gdi.deviceContexts[k];
 }
 
+// x and y lie inside the client area: unsigned arithmetic then needs no
+// sign corrections for the division.
 inline std::size_t pixelIndex(int x, int y)
 {
-    return std::size_t(x / StripWidth) * gdi.stripPixels + std::size_t(y) * StripWidth +
-           std::size_t(x % StripWidth);
+    return std::size_t(unsigned(x) / StripWidth) * gdi.stripPixels +
+           std::size_t(unsigned(y)) * StripWidth + unsigned(x) % StripWidth;
+}
+
+void setClip(DeviceContext& dc, const RECT& clip)
+{
+    dc.clip = clip;
+    dc.left = clip.left;
+    dc.top = clip.top;
+    dc.width = clip.right - clip.left;
+    dc.height = clip.bottom - clip.top;
+}
+
+void closeDeviceContext(DeviceContext& dc)
+{
+    dc = {};
 }
 
 std::size_t pixelsFor(int width, int height)
@@ -220,45 +249,62 @@ bool relayoutPixels(int newWidth, int newHeight)
 // path saves no registers for it.
 [[gnu::noinline, gnu::cold]] COLORREF presentIfDue(COLORREF result)
 {
+    gdi.pixelCallsBefore += gdi.intervalCalls + 1;
+    gdi.intervalCalls = ClockCheckInterval - 1;
+    gdi.callsToClockCheck = gdi.intervalCalls;
     if (nowNs() - gdi.presentation.lastShownNs >= PresentIntervalNs)
         presentNow();
     return result;
 }
 
-// Row-major copies of strip rows, each channel moved to its place: COLORREF
-// holds red at bit 0, green at 8, blue at 16.
-void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
-              LayerPixelFormat format)
+// A strip row's pixels, `count` of them, each channel moved to its place:
+// COLORREF holds red at bit 0, green at 8, blue at 16.
+enum ChannelOrder { ColorrefOrder, SwappedOrder, AnyOrder };
+
+template <ChannelOrder order>
+inline void copyPixels(const COLORREF* from, std::uint32_t* to, int count,
+                       const LayerPixelFormat& format)
 {
-    const bool plain = format.redShift == 0 && format.greenShift == 8 && format.blueShift == 16;
-    const bool swapped = format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0;
-    const std::uint32_t fill = format.fill;
-    for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
-        const int first = strip * StripWidth > area.left ? strip * StripWidth : area.left;
-        const int end = (strip + 1) * StripWidth < area.right ? (strip + 1) * StripWidth
-                                                              : area.right;
-        const int count = end - first;
-        const COLORREF* from = gdi.pixels + pixelIndex(first, area.top);
-        std::uint32_t* to = rows + (first - area.left);
-        for (LONG y = area.top; y < area.bottom; ++y) {
-            if (plain) {
-                for (int k = 0; k < count; ++k)
-                    to[k] = from[k] | fill;
-            } else if (swapped) {
-                for (int k = 0; k < count; ++k) {
-                    const std::uint32_t c = from[k];
-                    to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) |
-                            fill;
-                }
-            } else {
-                for (int k = 0; k < count; ++k) {
-                    const std::uint32_t c = from[k];
-                    to[k] = (c & 0xFF) << format.redShift | (c >> 8 & 0xFF) << format.greenShift |
-                            (c >> 16 & 0xFF) << format.blueShift | fill;
-                }
+    for (int k = 0; k < count; ++k) {
+        const std::uint32_t c = from[k];
+        if (order == ColorrefOrder)
+            to[k] = c | format.fill;
+        else if (order == SwappedOrder)
+            to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) |
+                    format.fill;
+        else
+            to[k] = (c & 0xFF) << format.redShift | (c >> 8 & 0xFF) << format.greenShift |
+                    (c >> 16 & 0xFF) << format.blueShift | format.fill;
+    }
+}
+
+// Rows are taken in bands of BandRows, strip after strip within a band: the
+// rows written stay few enough for the processor to keep their pages and
+// lines at hand, and each strip is read a run at a time.
+constexpr int BandRows = 8;
+
+template <ChannelOrder order>
+void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
+              const LayerPixelFormat& format)
+{
+    for (LONG bandTop = area.top; bandTop < area.bottom; bandTop += BandRows) {
+        const LONG bandBottom = bandTop + BandRows < area.bottom ? bandTop + BandRows : area.bottom;
+        for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
+            const int first = strip * StripWidth > area.left ? strip * StripWidth : area.left;
+            const int end = (strip + 1) * StripWidth < area.right ? (strip + 1) * StripWidth
+                                                                  : area.right;
+            const COLORREF* from = gdi.pixels + pixelIndex(first, bandTop);
+            std::uint32_t* to =
+                rows + std::size_t(bandTop - area.top) * pitchPixels + (first - area.left);
+            for (LONG y = bandTop; y < bandBottom; ++y) {
+                // A whole strip row has a count the compiler knows.
+                if (end - first == StripWidth)
+                    copyPixels<order>(from, to, StripWidth, format);
+                else
+                    copyPixels<order>(from, to, end - first, format);
+                from += StripWidth;
+                to += pitchPixels;
             }
-            from += StripWidth;
-            to += pitchPixels;
         }
     }
 }
@@ -287,14 +333,15 @@ void resizeClientArea(int width, int height)
     if (!relayoutPixels(width, height))
         return;
     for (DeviceContext& dc : gdi.deviceContexts)
-        dc.clip = dc.wholeClient ? clientRect() : intersection(dc.clip, clientRect());
+        if (dc.inUse)
+            setClip(dc, dc.wholeClient ? clientRect() : intersection(dc.clip, clientRect()));
     markChanged(clientRect());
 }
 
 void closeClientArea()
 {
     for (DeviceContext& dc : gdi.deviceContexts)
-        dc.inUse = false;
+        closeDeviceContext(dc);
     useLayout(0, 0);
     gdi.presentation = {};
 }
@@ -304,7 +351,10 @@ HDC openDeviceContext(bool wholeClient, const RECT& clip)
     for (int k = 0; k < MaxDeviceContexts; ++k) {
         DeviceContext& dc = gdi.deviceContexts[k];
         if (!dc.inUse) {
-            dc = {true, wholeClient, intersection(clip, clientRect())};
+            dc = {};
+            dc.inUse = true;
+            dc.wholeClient = wholeClient;
+            setClip(dc, intersection(clip, clientRect()));
             return reinterpret_cast<HDC>(DeviceContextBase + k);
         }
     }
@@ -316,7 +366,7 @@ void closePaintContext(HDC context)
 {
     DeviceContext* dc = deviceContextFrom(context);
     if (dc && !dc->wholeClient)
-        dc->inUse = false;
+        closeDeviceContext(*dc);
 }
 
 bool deviceContextClip(HDC context, RECT* clip)
@@ -373,7 +423,9 @@ void resetGdi()
         dc = {};
     for (Brush& brush : gdi.brushes)
         brush = {};
-    gdi.pixelCalls = 0;
+    gdi.pixelCallsBefore = 0;
+    gdi.intervalCalls = 0;
+    gdi.callsToClockCheck = 0;
     gdi.presentation = {};
     gdi.presentation.writtenLeft = MaxClientWidth;
 }
@@ -390,12 +442,18 @@ void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat f
     std::uint32_t* first = static_cast<std::uint32_t*>(rows) +
                            std::size_t(inside.top - area.top) * (pitch / 4) +
                            (inside.left - area.left);
-    copyRows(inside, first, std::size_t(pitch / 4), format);
+    const std::size_t pitchPixels = std::size_t(pitch / 4);
+    if (format.redShift == 0 && format.greenShift == 8 && format.blueShift == 16)
+        copyRows<ColorrefOrder>(inside, first, pitchPixels, format);
+    else if (format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0)
+        copyRows<SwappedOrder>(inside, first, pitchPixels, format);
+    else
+        copyRows<AnyOrder>(inside, first, pitchPixels, format);
 }
 
 long layerSetPixelCalls()
 {
-    return gdi.pixelCalls;
+    return gdi.pixelCallsBefore + (gdi.intervalCalls - gdi.callsToClockCheck);
 }
 
 int layerOpenDeviceContexts()
@@ -430,7 +488,7 @@ int ReleaseDC(HWND, HDC context)
     DeviceContext* dc = deviceContextFrom(context);
     if (!dc || !dc->wholeClient)
         return 0;
-    dc->inUse = false;
+    closeDeviceContext(*dc);
     return 1;
 }
 
@@ -489,16 +547,19 @@ int FillRect(HDC context, const RECT* rect, HBRUSH brush)
 COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
     COLORREF result = CLR_INVALID;
-    if (COLORREF* pixel = pixelOf(deviceContextFrom(context), x, y)) {
+    const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(context) - DeviceContextBase;
+    const DeviceContext* dc = k < std::uintptr_t(MaxDeviceContexts) ? &gdi.deviceContexts[k] : nullptr;
+    if (dc && std::uint64_t(x - dc->left) < std::uint64_t(dc->width) &&
+        std::uint64_t(y - dc->top) < std::uint64_t(dc->height)) {
         result = colour & 0x00FFFFFF;
-        *pixel = result;
+        gdi.pixels[pixelIndex(x, y)] = result;
         Presentation& p = gdi.presentation;
         if (x < p.writtenLeft)
             p.writtenLeft = x;
         if (x >= p.writtenRight)
             p.writtenRight = x + 1;
     }
-    if ((++gdi.pixelCalls & (ClockCheckInterval - 1)) == 0)
+    if (--gdi.callsToClockCheck < 0)
         return presentIfDue(result);
     return result;
 }

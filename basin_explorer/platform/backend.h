@@ -91,6 +91,9 @@ constexpr LayerPixelFormat ColorrefPixels = {0, 8, 16, 0};
 // pixel. The part of `area` outside the client area is left as it was.
 void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format);
 long layerSetPixelCalls();
+// During a render pass what changed is shown at most once per interval (a
+// frame of a 60 Hz screen unless set); 0 shows it every few thousand pixels.
+void layerSetPresentInterval(long nanoseconds);
 int layerOpenDeviceContexts();
 int layerLiveBrushes();
 

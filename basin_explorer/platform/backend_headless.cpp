@@ -329,6 +329,11 @@ void headlessKeepScreen(HeadlessPresentHook hook)
     headless.screenHeight = 0;
 }
 
+void headlessPresentInterval(long nanoseconds)
+{
+    layerSetPresentInterval(nanoseconds);
+}
+
 COLORREF headlessScreenPixel(int x, int y)
 {
     if (x < 0 || y < 0 || x >= headless.screenWidth || y >= headless.screenHeight)

@@ -30,7 +30,7 @@ constexpr int MaxBrushes = 64;
 // a frame of a 60 Hz screen, so that a long pass shows its columns as they
 // come and a short one spends nothing on pictures no screen would show.
 constexpr long ClockCheckInterval = 4096;
-constexpr std::int64_t PresentIntervalNs = 16 * 1000 * 1000;
+constexpr std::int64_t DefaultPresentIntervalNs = 16 * 1000 * 1000;
 
 constexpr int StripWidth = 16;
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
@@ -67,6 +67,8 @@ struct Presentation {
     std::int64_t writtenLeft; // columns writtenLeft to writtenRight - 1 had a SetPixel
     std::int64_t writtenRight;
     std::int64_t lastShownNs;
+    bool intervalSet; // by a test; DefaultPresentIntervalNs otherwise
+    std::int64_t intervalNs;
 };
 
 struct PixelMemory {
@@ -252,7 +254,8 @@ bool relayoutPixels(int newWidth, int newHeight)
     gdi.pixelCallsBefore += gdi.intervalCalls + 1;
     gdi.intervalCalls = ClockCheckInterval - 1;
     gdi.callsToClockCheck = gdi.intervalCalls;
-    if (nowNs() - gdi.presentation.lastShownNs >= PresentIntervalNs)
+    const Presentation& p = gdi.presentation;
+    if (nowNs() - p.lastShownNs >= (p.intervalSet ? p.intervalNs : DefaultPresentIntervalNs))
         presentNow();
     return result;
 }
@@ -343,7 +346,11 @@ void closeClientArea()
     for (DeviceContext& dc : gdi.deviceContexts)
         closeDeviceContext(dc);
     useLayout(0, 0);
+    const Presentation kept = gdi.presentation;
     gdi.presentation = {};
+    gdi.presentation.writtenLeft = MaxClientWidth;
+    gdi.presentation.intervalSet = kept.intervalSet;
+    gdi.presentation.intervalNs = kept.intervalNs;
 }
 
 HDC openDeviceContext(bool wholeClient, const RECT& clip)
@@ -449,6 +456,12 @@ void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat f
         copyRows<SwappedOrder>(inside, first, pitchPixels, format);
     else
         copyRows<AnyOrder>(inside, first, pitchPixels, format);
+}
+
+void layerSetPresentInterval(long nanoseconds)
+{
+    gdi.presentation.intervalSet = true;
+    gdi.presentation.intervalNs = nanoseconds;
 }
 
 long layerSetPixelCalls()

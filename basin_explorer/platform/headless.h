@@ -68,6 +68,9 @@ int headlessPresents();
 typedef void (*HeadlessPresentHook)(RECT changed);
 constexpr COLORREF HeadlessNeverShown = 0x00FF00FF;
 void headlessKeepScreen(HeadlessPresentHook hook);
+// Presents during a render pass at most once per interval; 0: every few
+// thousand pixel writes. Reset to a 60 Hz frame by headlessReset.
+void headlessPresentInterval(long nanoseconds);
 COLORREF headlessScreenPixel(int x, int y);
 // Pixels where the screen differs from the client area's pixels (all of
 // them while the screen has another size).

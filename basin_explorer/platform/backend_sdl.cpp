@@ -143,7 +143,7 @@ void maskField(unsigned long mask, int* shift, int* bits)
     }
 }
 
-// Whether the window's X visual takes 32-bit pixels of at least 8 bits a
+// Whether the window's X visual takes 32-bit pixels of 8 to 16 bits a
 // channel, so that XPutImage can show every colour exactly; on success the
 // X path is ready.
 bool prepareXPath()
@@ -151,7 +151,12 @@ bool prepareXPath()
     Presenter& p = sdl.presenter;
     XWindowAttributes attributes;
     if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
-        !attributes.visual || attributes.visual->c_class != TrueColor)
+        !attributes.visual)
+        return false;
+    // SDL prefers a DirectColor visual where there is one, and gives it a
+    // colour map of straight ramps: a pixel then means what it would in
+    // TrueColor.
+    if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)
         return false;
     int formats = 0;
     int bitsPerPixel = 0;
@@ -279,9 +284,16 @@ const char* findPresentPath()
 {
     if (SDL_GetWindowSurface(sdl.window))
         return nullptr;
+    char what[160];
+    std::snprintf(what, sizeof what, "the screen cannot show the picture");
+    XWindowAttributes attributes;
+    if (sdl.display && XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
+        std::snprintf(what, sizeof what,
+                      "the screen's depth of %d bits cannot show the picture (24 or 30 can)",
+                      attributes.depth);
     if (prepareXPath())
         return nullptr;
-    return failWith("the screen's pixel format cannot show the picture");
+    return failWith(what);
 }
 
 int virtualKey(SDL_Keycode key)

@@ -7,9 +7,29 @@
 
 namespace {
 
+// A channel of a screen pixel, in the top 8 of its bits (all of them on a
+// screen of depth 24, the top 8 of 10 at depth 30), as a screenshot of 8
+// bits a channel shows it.
+unsigned channelOf(unsigned long pixel, unsigned long mask)
+{
+    int shift = 0;
+    int bits = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++bits;
+    }
+    const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
+    return unsigned(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+}
+
 // The screen under the client area, read from the root window, so that what
-// counts is what a user sees there. 0xRRGGBB on the screen, 0x00BBGGRR in a
-// COLORREF. False when the area lies (partly) off the screen.
+// counts is what a user sees there; each pixel taken apart with the screen's
+// own channel masks, into 0x00BBGGRR. False when the area lies (partly) off
+// the screen.
 bool compareScreen(Display* display, const Geometry& area, const std::vector<COLORREF>& expected,
                    PictureWait& wait)
 {
@@ -21,8 +41,9 @@ bool compareScreen(Display* display, const Geometry& area, const std::vector<COL
     for (int y = 0; y < area.height; ++y) {
         for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            const COLORREF shown =
-                COLORREF(((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16));
+            const COLORREF shown = COLORREF(channelOf(pixel, image->red_mask) |
+                                            channelOf(pixel, image->green_mask) << 8 |
+                                            channelOf(pixel, image->blue_mask) << 16);
             const COLORREF wanted = expected[std::size_t(y) * std::size_t(area.width) + x];
             if (shown != wanted && wait.differing++ == 0) {
                 wait.firstX = x;

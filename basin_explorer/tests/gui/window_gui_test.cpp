@@ -149,6 +149,60 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
     EXPECT_EQ(readStderr(program), "");
 }
 
+// Screens of other depths: at 30 bits (10 a channel) the picture is the same
+// as at 24, through start-up, a click and a resize; at 8 bits (a colour map)
+// no exact picture can be had, and the program says so in one line.
+TEST(WindowGuiScreenDepth, ThirtyBitsShowThePictureOfTwentyFour)
+{
+    XSession session;
+    std::string error;
+    ASSERT_TRUE(startXSession(session, error, "1024x768x30")) << error;
+    Program program =
+        startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
+    Display* x = session.connection;
+    const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
+    ASSERT_NE(window, Window(0)) << "no window at depth 30: " << readStderr(program);
+    auto expectShown = [&](ViewState view, const char* caption) {
+        const Geometry area = windowGeometry(x, window);
+        const PictureWait wait =
+            waitForPicture(x, window, view, area.width, area.height, PictureAppearsSeconds);
+        EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
+    };
+    expectShown(InitialView, "start-up");
+    const Geometry area = windowGeometry(x, window);
+    const int clickX = area.x + 120;
+    const int clickY = area.y + 90;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
+                                             std::to_string(clickY) + " click 1"));
+    const ViewState clicked = clickedView(InitialView, area, clickX, clickY, zoomIn);
+    expectShown(clicked, "after a left click");
+    XResizeWindow(x, window, 401, 233);
+    XSync(x, False);
+    expectShown(clicked, "after a resize");
+    sendDeleteWindow(x, window);
+    int status = 0;
+    EXPECT_TRUE(waitForExit(program, ProgramEndsSeconds, status));
+    EXPECT_EQ(readStderr(program), "");
+    endProgram(program);
+    stopXSession(session);
+}
+
+TEST(WindowGuiScreenDepth, EightBitsEndWithOneLineAndExitCode1)
+{
+    XSession session;
+    std::string error;
+    ASSERT_TRUE(startXSession(session, error, "1024x768x8")) << error;
+    const Finished run =
+        runToEnd(BASIN_EXPLORER_PATH, displayEnvironment(session.display), ProgramEndsSeconds);
+    stopXSession(session);
+    ASSERT_TRUE(run.ended) << "still running at depth 8";
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    const std::string& errors = run.stderrText;
+    EXPECT_NE(errors.find("depth of 8 bits"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
 TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
 {
     struct Case {

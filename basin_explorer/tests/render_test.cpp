@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,6 +98,56 @@ TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
             differences += headlessPixel(x, y) != plain[std::size_t(y) * width + x];
     EXPECT_EQ(differences, 0);
     EXPECT_EQ(headlessSetPixelCalls(), plainWrites);
+    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+}
+
+// Beyond 8K UHD: the layer maps the pixels of a client area this size, and
+// the pass goes round its ring of column slots. Every pixel, the last
+// columns and rows included, holds what the plain kernel gives; the
+// expected counts are computed on every core the test has.
+TEST_F(RenderTest, AClientAreaBeyond8KGetsItsWholePicture)
+{
+    const int width = 8000;
+    const int height = 4400;
+    const int columns = width + 1;
+    const int rows = height + 1;
+    const FrameMapping mapping = mapFrame(currentView, width, height);
+    std::vector<std::uint8_t> counts(std::size_t(columns) * rows);
+    const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = t; i < columns; i += threads)
+                for (int j = 0; j < rows; ++j)
+                    counts[std::size_t(i) * rows + j] =
+                        std::uint8_t(iterateNewton(startPointAt(mapping, i, j)));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    const long settled = long(std::count_if(counts.begin(), counts.end(), [](std::uint8_t c) {
+        return c <= NewtonStepLimit;
+    }));
+
+    HWND window = headlessWindow(width, height);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    ASSERT_EQ(client.right, width);
+    ASSERT_EQ(client.bottom, height);
+    renderView(window);
+    EXPECT_EQ(headlessSetPixelCalls(), settled);
+    long differences = 0;
+    int firstX = -1;
+    int firstY = -1;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const int count = counts[std::size_t(x) * rows + y];
+            const COLORREF expected = count <= NewtonStepLimit ? colourForCount(count) : 0;
+            if (headlessPixel(x, y) != expected && differences++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    EXPECT_EQ(differences, 0) << "first at (" << firstX << ", " << firstY << ")";
     EXPECT_EQ(headlessOpenDeviceContexts(), 0);
 }
 

@@ -25,10 +25,12 @@ namespace {
 constexpr int MaxDeviceContexts = 16;
 constexpr int MaxBrushes = 64;
 
-// The clock is read only every ClockCheckInterval pixel writes, and what
-// changed goes to the screen when PresentInterval has passed:
-// a frame of a 60 Hz screen, so that a long pass shows its columns as they
-// come and a short one spends nothing on pictures no screen would show.
+// What changed reaches the screen once it has waited a frame of a 60 Hz
+// screen (DefaultPresentInterval), and whenever the thread is about to wait
+// for messages: a long pass shows its columns as they come, and a click's
+// erase and a short pass after it go to the screen as one picture, as a
+// screen would show them anyway. During a pass the clock is read only every
+// ClockCheckInterval pixel writes.
 constexpr long ClockCheckInterval = 4096;
 constexpr std::int64_t DefaultPresentIntervalNs = 16 * 1000 * 1000;
 
@@ -66,7 +68,8 @@ struct Presentation {
     RECT changed; // fills and resizes; empty when none
     std::int64_t writtenLeft; // columns writtenLeft to writtenRight - 1 had a SetPixel
     std::int64_t writtenRight;
-    std::int64_t lastShownNs;
+    // When the oldest change not yet shown was seen; 0 while none is known.
+    std::int64_t waitingSinceNs;
     bool intervalSet; // by a test; DefaultPresentIntervalNs otherwise
     std::int64_t intervalNs;
 };
@@ -160,12 +163,33 @@ void useLayout(int width, int height)
     gdi.pixels = gdi.memory[gdi.current].pixels;
 }
 
+std::int64_t presentInterval()
+{
+    const Presentation& p = gdi.presentation;
+    return p.intervalSet ? p.intervalNs : DefaultPresentIntervalNs;
+}
+
+// Whether what changed has waited a frame; starts the wait when a change
+// is first seen.
+bool changesHaveWaited()
+{
+    Presentation& p = gdi.presentation;
+    const std::int64_t now = nowNs();
+    if (p.waitingSinceNs == 0) {
+        p.waitingSinceNs = now;
+        return presentInterval() == 0;
+    }
+    return now - p.waitingSinceNs >= presentInterval();
+}
+
 void markChanged(const RECT& area)
 {
     RECT& changed = gdi.presentation.changed;
     if (isEmpty(area))
         return;
     changed = isEmpty(changed) ? area : boundingBox(changed, area);
+    if (gdi.presentation.waitingSinceNs == 0)
+        gdi.presentation.waitingSinceNs = nowNs();
 }
 
 // The pixel at (x, y) of a device context, or null outside its clip.
@@ -246,16 +270,15 @@ bool relayoutPixels(int newWidth, int newHeight)
     return true;
 }
 
-// During a long render pass: shows the columns drawn so far, and returns
-// SetPixel's result. Out of line and called last, so that SetPixel's common
-// path saves no registers for it.
+// During a long render pass: shows the columns drawn so far once they have
+// waited a frame, and returns SetPixel's result. Out of line and called
+// last, so that SetPixel's common path saves no registers for it.
 [[gnu::noinline, gnu::cold]] COLORREF presentIfDue(COLORREF result)
 {
     gdi.pixelCallsBefore += gdi.intervalCalls + 1;
     gdi.intervalCalls = ClockCheckInterval - 1;
     gdi.callsToClockCheck = gdi.intervalCalls;
-    const Presentation& p = gdi.presentation;
-    if (nowNs() - p.lastShownNs >= (p.intervalSet ? p.intervalNs : DefaultPresentIntervalNs))
+    if (changesHaveWaited())
         presentNow();
     return result;
 }
@@ -264,20 +287,22 @@ bool relayoutPixels(int newWidth, int newHeight)
 // COLORREF holds red at bit 0, green at 8, blue at 16.
 enum ChannelOrder { ColorrefOrder, SwappedOrder, AnyOrder };
 
+// The rows never overlap the pixels, and the format is a copy: the compiler
+// may then do a whole strip row in a few vector operations.
 template <ChannelOrder order>
-inline void copyPixels(const COLORREF* from, std::uint32_t* to, int count,
-                       const LayerPixelFormat& format)
+inline void copyPixels(const COLORREF* __restrict from, std::uint32_t* __restrict to, int count,
+                       LayerPixelFormat format)
 {
+    const std::uint32_t fill = format.fill;
     for (int k = 0; k < count; ++k) {
         const std::uint32_t c = from[k];
         if (order == ColorrefOrder)
-            to[k] = c | format.fill;
+            to[k] = c | fill;
         else if (order == SwappedOrder)
-            to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) |
-                    format.fill;
+            to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) | fill;
         else
             to[k] = (c & 0xFF) << format.redShift | (c >> 8 & 0xFF) << format.greenShift |
-                    (c >> 16 & 0xFF) << format.blueShift | format.fill;
+                    (c >> 16 & 0xFF) << format.blueShift | fill;
     }
 }
 
@@ -407,12 +432,18 @@ void presentNow()
     p.changed = {0, 0, 0, 0};
     p.writtenLeft = MaxClientWidth;
     p.writtenRight = 0;
-    p.lastShownNs = nowNs();
+    p.waitingSinceNs = 0;
 }
 
 void presentIfChanged()
 {
     presentNow();
+}
+
+void presentIfFrameDue()
+{
+    if (!isEmpty(changedArea()) && changesHaveWaited())
+        presentNow();
 }
 
 void presentWhole()

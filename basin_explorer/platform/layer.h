@@ -112,6 +112,9 @@ bool deviceContextClip(HDC context, RECT* clip);
 // is shown.
 void presentNow();
 void presentIfChanged();
+// Shows what changed once it has waited a frame, or at once with the
+// present interval 0.
+void presentIfFrameDue();
 // Shows the whole client area (the window system lost what it showed).
 void presentWhole();
 void resetGdi();

@@ -276,7 +276,7 @@ LRESULT DispatchMessageA(const MSG* msg)
     if (!msg || !windowExists(msg->hwnd))
         return 0;
     const LRESULT result = deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam, true);
-    presentIfChanged();
+    presentIfFrameDue();
     return result;
 }
 

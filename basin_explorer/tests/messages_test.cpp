@@ -365,8 +365,12 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
     headlessReset();
 }
 
+// Changes reach the screen once they have waited the present interval (a
+// frame), after the message that made them, and in any case before the
+// thread waits for the next message.
 TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
 {
+    headlessPresentInterval(0);
     PostMessageA(window, First, 0, 0);
     drain(); // shows what the set-up drew
     const int before = headlessPresents();
@@ -378,6 +382,20 @@ TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
     ReleaseDC(window, context);
     PostMessageA(window, First, 0, 0);
     drain();
+    EXPECT_EQ(headlessPresents(), before + 1);
+}
+
+TEST_F(LayerTest, PixelsGoToTheScreenBeforeTheThreadWaits)
+{
+    // An interval no test outlasts: only the wait can show the change.
+    headlessPresentInterval(3600L * 1000 * 1000 * 1000);
+    HDC context = GetDC(window);
+    SetPixel(context, 1, 1, White);
+    ReleaseDC(window, context);
+    PostMessageA(window, First, 0, 0);
+    drain();
+    const int before = headlessPresents();
+    WaitMessage(); // nothing queued: the backend ends the wait with a quit
     EXPECT_EQ(headlessPresents(), before + 1);
 }
 

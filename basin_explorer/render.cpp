@@ -9,10 +9,14 @@
 // marks it done, while the calling thread writes the columns in order, each
 // as soon as it is done, and computes columns ahead itself when it would
 // otherwise wait. The slots form a ring: column c goes to slot c % slots, and
-// is taken only once the column a ring before it has been written. Up to 8K
-// UHD every column has a slot of its own; a larger client area goes round
-// the ring. The workers get the frame mapping as a copy, never the view, and
-// the pass returns only when they have all finished.
+// is taken only once the column a ring before it has been written and
+// computed. Up to 8K UHD every column has a slot of its own; a larger client
+// area goes round the ring. A worker that stalls on a column (its core taken
+// by another process) does not hold the pass: after a short wait the calling
+// thread computes that column itself, and the worker's late counts are never
+// read. The workers get the frame mapping as a copy, never the view; the
+// pass returns once the last column is written, and the next pass first
+// waits for any worker still busy with this one.
 #include "render.h"
 
 #include "newton.h"
@@ -20,6 +24,7 @@
 #include "worker_pool.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #ifndef _WIN32
@@ -40,6 +45,12 @@ struct PassJob {
 
 constexpr std::size_t CountCapacity = std::size_t(MaxPassWidth + 1) * (MaxPassHeight + 1);
 constexpr int MaxSlots = MaxPassWidth + 1;
+// The largest column: X11's largest window and one more row.
+constexpr int MaxRows = 32768;
+// How long the calling thread waits for a column that a worker has taken
+// before it computes the column itself: many times what a column takes,
+// far less than a time slice of the scheduler.
+constexpr std::int64_t StalledColumnNs = 300 * 1000;
 
 // What takeColumn returns when it takes none.
 constexpr int NoColumnLeft = -1;
@@ -52,9 +63,24 @@ struct PassState {
     std::atomic<int> columnsWritten; // the calling thread has written the columns below
     std::atomic<int> slotHolds[MaxSlots]; // the column whose counts are done there, or -1
     std::uint8_t counts[CountCapacity];   // slot after slot, job.rows counts each
+    std::uint8_t stalledColumn[MaxRows];  // a column the calling thread took over
 };
 
 PassState pass;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void pauseProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 void yieldProcessor()
 {
@@ -98,9 +124,14 @@ int takeColumn(const PassJob& job)
     for (;;) {
         if (column >= job.columns)
             return NoColumnLeft;
-        // Acquire: the calling thread's reads of the slot's last counts come
-        // before this thread's writes into it.
+        // Acquire: the calling thread's reads of the slot's last counts, and
+        // the writes of whoever computed them, come before this thread's
+        // writes into it.
         if (column >= pass.columnsWritten.load(std::memory_order_acquire) + pass.slots)
+            return SlotInUse;
+        if (column >= pass.slots &&
+            pass.slotHolds[column % pass.slots].load(std::memory_order_acquire) !=
+                column - pass.slots)
             return SlotInUse;
         if (pass.nextColumn.compare_exchange_weak(column, column + 1, std::memory_order_relaxed))
             return column;
@@ -127,7 +158,6 @@ void computeColumns(void*)
             continue;
         }
         computeTaken(job, column);
-        reportProgress();
     }
 }
 
@@ -172,9 +202,39 @@ void renderPlain(HDC context, const FrameMapping& mapping, int width, int height
     }
 }
 
+// Column i's counts, once they are done. Rather than wait, the calling
+// thread computes the next column not yet taken, if any: with few workers it
+// would otherwise idle, and with many the columns are nearly always done
+// before it needs them (it is the slower side, one SetPixel per sample).
+// Alone, it computes each column in turn. When it takes none, column i is a
+// worker's; should that worker stall, the column is computed here after all.
+const std::uint8_t* columnCounts(const PassJob& job, int i)
+{
+    std::int64_t waitingSince = 0;
+    while (!columnDone(&i)) {
+        const int column = takeColumn(job);
+        if (column >= 0) {
+            computeTaken(job, column);
+            continue;
+        }
+        const std::int64_t now = nowNs();
+        if (waitingSince == 0) {
+            waitingSince = now;
+        } else if (now - waitingSince >= StalledColumnNs) {
+            computeColumn(job, i, pass.stalledColumn);
+            return pass.stalledColumn;
+        }
+        pauseProcessor();
+    }
+    return slotCounts(i);
+}
+
 void renderColumns(HDC context, const PassJob& job, bool onWorkers)
 {
     const Band band = bandColours();
+    // Workers still busy with columns of the last pass that were taken over.
+    if (onWorkers)
+        waitForWorkers();
     pass.job = job;
     const std::size_t ringSlots = CountCapacity / std::size_t(job.rows);
     pass.slots = job.columns;
@@ -190,24 +250,9 @@ void renderColumns(HDC context, const PassJob& job, bool onWorkers)
     if (onWorkers)
         runOnWorkers(computeColumns, nullptr);
     for (int i = 0; i < job.columns; ++i) {
-        // Rather than wait, the calling thread computes the next column not
-        // yet taken, if any: with few workers it would otherwise idle, and
-        // with many the columns are nearly always done before it needs them
-        // (it is the slower side, one SetPixel per sample). Alone, it
-        // computes each column in turn. When it takes none, column i is
-        // someone else's, and on its way.
-        while (!columnDone(&i)) {
-            const int column = takeColumn(job);
-            if (column < 0)
-                waitUntil(columnDone, &i);
-            else
-                computeTaken(job, column);
-        }
-        writeCounts(context, band, i, 0, job.rows, slotCounts(i));
+        writeCounts(context, band, i, 0, job.rows, columnCounts(job, i));
         pass.columnsWritten.store(i + 1, std::memory_order_release);
     }
-    if (onWorkers)
-        waitForWorkers();
 }
 
 } // namespace

@@ -76,8 +76,9 @@ long layerSetPixelCalls();
 int layerOpenDeviceContexts();
 int layerLiveBrushes();
 
-// Called before every delivery of a message to a window procedure; posted
-// is true for a message that the loop took from the queue and dispatched,
-// false for one sent directly.
-typedef void (*LayerSpy)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
-void layerSetSpy(LayerSpy spy);
+// Called, with the context given with it, before every delivery of a message
+// to a window procedure; posted is true for a message that the loop took from
+// the queue and dispatched, false for one sent directly.
+typedef void (*LayerSpy)(void* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                         bool posted);
+void layerSetSpy(LayerSpy spy, void* context);

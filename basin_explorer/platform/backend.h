@@ -72,6 +72,7 @@ void layerReset();
 HWND layerWindow();
 // The client area's pixels, rows of the client width.
 const COLORREF* layerPixels();
+// Every SetPixel call, inside the client area or not.
 long layerSetPixelCalls();
 int layerOpenDeviceContexts();
 int layerLiveBrushes();

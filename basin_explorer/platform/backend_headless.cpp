@@ -161,21 +161,6 @@ COLORREF headlessPixel(int x, int y)
     return layerPixels()[long(y) * client.right + x];
 }
 
-long headlessSetPixelCalls()
-{
-    return layerSetPixelCalls();
-}
-
-int headlessOpenDeviceContexts()
-{
-    return layerOpenDeviceContexts();
-}
-
-int headlessLiveBrushes()
-{
-    return layerLiveBrushes();
-}
-
 void headlessDesktopPlace(int x, int y)
 {
     headless.desktopPlace = {x, y};
@@ -191,11 +176,6 @@ void headlessOnIdle(HeadlessIdle idle, void* context)
 {
     headless.idle = idle;
     headless.idleContext = context;
-}
-
-void headlessRecord(HeadlessRecorder recorder, void* context)
-{
-    layerSetSpy(recorder, context);
 }
 
 void headlessPress(BackendButton button, int x, int y)
@@ -251,11 +231,6 @@ void headlessQuit(int exitCode)
     event.kind = BackendQuitRequested;
     event.exitCode = exitCode;
     queue(event);
-}
-
-HWND headlessTopWindow()
-{
-    return layerWindow();
 }
 
 bool headlessShown()

@@ -67,7 +67,7 @@ protected:
         // The show erased the client area white; the tests start from black.
         fillClient(window, 0);
         log.clear();
-        headlessRecord(logMessage, &log);
+        layerSetSpy(logMessage, &log);
     }
 
     void TearDown() override { headlessReset(); }
@@ -156,7 +156,7 @@ TEST_F(LayerTest, CreationMessagesAndTheFixedFrame)
 {
     headlessReset();
     log.clear();
-    headlessRecord(logMessage, &log);
+    layerSetSpy(logMessage, &log);
     ASSERT_TRUE(registerClass("Framed", 0, whiteBrush()));
     HWND placed = CreateWindowExA(0, "Framed", "", WS_OVERLAPPEDWINDOW, 100, 50, 300, 300, nullptr,
                                   nullptr, nullptr, nullptr);
@@ -226,7 +226,7 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
     EXPECT_EQ(headlessPixel(30, 39), 0u);
     EXPECT_EQ(headlessPixel(29, 40), 0u);
     EXPECT_EQ(headlessPixel(9, 20), 0u);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    EXPECT_EQ(layerOpenDeviceContexts(), 0);
 }
 
 TEST_F(LayerTest, CloseDestroysTheWindow)
@@ -241,7 +241,7 @@ TEST_F(LayerTest, CloseDestroysTheWindow)
 TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
 {
     HDC context = GetDC(window);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 1);
+    EXPECT_EQ(layerOpenDeviceContexts(), 1);
     EXPECT_EQ(SetPixel(context, 291, 274, 0x123456), 0x123456u);
     EXPECT_EQ(GetPixel(context, 291, 274), 0x123456u);
     struct Outside {
@@ -253,7 +253,7 @@ TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
     // The right and bottom edges of a fill are exclusive.
     const RECT area = {1, 2, 4, 6};
     HBRUSH brush = CreateSolidBrush(0x0000FF);
-    EXPECT_EQ(headlessLiveBrushes(), 1);
+    EXPECT_EQ(layerLiveBrushes(), 1);
     EXPECT_NE(FillRect(context, &area, brush), 0);
     EXPECT_EQ(headlessPixel(1, 2), 0x0000FFu);
     EXPECT_EQ(headlessPixel(3, 5), 0x0000FFu);
@@ -261,10 +261,10 @@ TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
     EXPECT_EQ(headlessPixel(3, 6), 0u);
     EXPECT_EQ(headlessPixel(0, 2), 0u);
     EXPECT_TRUE(DeleteObject(brush));
-    EXPECT_EQ(headlessLiveBrushes(), 0);
+    EXPECT_EQ(layerLiveBrushes(), 0);
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(ReleaseDC(window, context), 1);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    EXPECT_EQ(layerOpenDeviceContexts(), 0);
     // A released context writes nothing.
     EXPECT_EQ(SetPixel(context, 0, 0, 0x123456), CLR_INVALID);
     EXPECT_EQ(headlessPixel(0, 0), 0u);

@@ -55,7 +55,7 @@ int runProgram(MessageLog& log, void (*action)(), bool logStartUp = false)
     currentView = InitialView;
     Run run = {action, logStartUp, &log};
     headlessOnIdle(onIdle, &run);
-    headlessRecord(logMessage, &log);
+    layerSetSpy(logMessage, &log);
     const int exitCode =
         WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
     headlessOnIdle(nullptr, nullptr);
@@ -105,8 +105,8 @@ protected:
     void TearDown() override
     {
         // No device context and no brush outlives a message.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
         headlessReset();
         currentView = InitialView;
     }
@@ -135,7 +135,7 @@ TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
     RECT outer;
-    ASSERT_TRUE(GetWindowRect(headlessTopWindow(), &outer));
+    ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
     EXPECT_EQ(outer.left, ClientLeft - 4);
     EXPECT_EQ(outer.top, ClientTop - 19);
     EXPECT_EQ(outer.right - outer.left, 300);
@@ -275,7 +275,7 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runProgram(log, c.quit), c.exitCode);
         expectSequence(log, {}, c.name);
-        EXPECT_TRUE(IsWindow(headlessTopWindow()));
+        EXPECT_TRUE(IsWindow(layerWindow()));
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
                     {WM_DESTROY, Sent, 0, 0},
                     {WM_NCDESTROY, Sent, 0, 0}},
                    "close");
-    EXPECT_EQ(headlessTopWindow(), nullptr);
+    EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
 
@@ -344,7 +344,7 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
-    runProgram(log, [] { InvalidateRect(headlessTopWindow(), &Invalid, TRUE); });
+    runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.
     expectSequence(log, {{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}},

@@ -149,7 +149,9 @@ HWND headlessWindow(int clientWidth, int clientHeight)
     windowClass.lpszClassName = "HeadlessWindow";
     RegisterClassExA(&windowClass);
     return CreateWindowExA(0, "HeadlessWindow", "", WS_OVERLAPPEDWINDOW, 0, 0,
-                           clientWidth + 8, clientHeight + 25, nullptr, nullptr, nullptr, nullptr);
+                           clientWidth + WindowFrame.left + WindowFrame.right,
+                           clientHeight + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 COLORREF headlessPixel(int x, int y)

@@ -17,8 +17,8 @@ namespace {
 // (44, 49), so its outer rectangle is (40, 30) to (340, 330).
 constexpr int ClientLeft = 44;
 constexpr int ClientTop = 49;
-constexpr int ClientWidth = 292;
-constexpr int ClientHeight = 275;
+constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
+constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Run {
     void (*action)();
@@ -136,8 +136,8 @@ TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
     EXPECT_TRUE(headlessShown());
     RECT outer;
     ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
-    EXPECT_EQ(outer.left, ClientLeft - 4);
-    EXPECT_EQ(outer.top, ClientTop - 19);
+    EXPECT_EQ(outer.left, ClientLeft - WindowFrame.left);
+    EXPECT_EQ(outer.top, ClientTop - WindowFrame.top);
     EXPECT_EQ(outer.right - outer.left, 300);
     EXPECT_EQ(outer.bottom - outer.top, 300);
     expectView(InitialView);
@@ -245,13 +245,13 @@ TEST_F(ShellTest, AWaitingClickUsesTheCursorWhereItIsWhenHandled)
 TEST_F(ShellTest, AClickOnAClientAreaWithoutWidthChangesNothing)
 {
     runProgram(log, [] {
-        headlessResize(0, 275);
+        headlessResize(0, ClientHeight);
         headlessPress(BackendLeft, 0, 50);
     });
     const LPARAM frame = frameLParam(log);
     // Nothing to erase in an empty client area, and no pair for the click.
     expectSequence(log, {{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, 275)},
+                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, ClientHeight)},
                     {WM_ERASEBKGND, Posted, TRUE, frame},
                     {WM_TCARD, Posted, TRUE, frame},
                     {WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 50)}},

@@ -1,0 +1,56 @@
+# The Debian package of both programs: cmake --build --preset release
+# --target package writes build/<package>_<version>_<arch>.deb with CPack's
+# DEB generator. It holds everything the install rules put under /usr (the
+# programs, menu entries, icons, manual pages, AppStream metadata) and the
+# component "debian" (copyright and changelog). Dependencies are read from
+# the binaries by dpkg-shlibdeps (Debian's dpkg-dev).
+set(DebianPackageName visualisers)
+set(DebianRevision 1)
+set(DebianPackageVersion ${PROJECT_VERSION}-${DebianRevision})
+# The AppStream ids are <prefix>.<program>, in reverse-DNS form.
+set(AppStreamIdPrefix org.visualisers)
+
+# The changelog's latest entry names the version the package gets; a new
+# version needs a new entry.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelogTop LIMIT_COUNT 1)
+if(NOT changelogTop MATCHES "^${DebianPackageName} \\(${DebianPackageVersion}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with \"${changelogTop}\", "
+                      "not with an entry for ${DebianPackageName} ${DebianPackageVersion}")
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog maintainerLine REGEX "^ -- ")
+list(GET maintainerLine 0 maintainerLine)
+string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" DebianMaintainer "${maintainerLine}")
+
+add_subdirectory(packaging)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${DebianPackageName})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${DebianRevision})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DebianMaintainer}")
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive pictures of Newton basins and of the standard map")
+# CPack puts the summary on the Description line and this below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Two small desktop programs that draw mathematics exactly and fast.
+.
+basin_explorer paints the basins of attraction of Newton's method for
+z^3 - 1, coloured by the number of steps each start point needs to settle;
+a left click zooms in about the pointer, a right click zooms out.
+.
+orbit_animator animates the phase portrait of the standard map with OpenGL
+while the kick strength sweeps from 0.1 to 3.5, from invariant curves to
+chaos and back.")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The install without a component (the programs and their desktop files)
+# and the component "debian", which a plain install leaves out.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+include(CPack)

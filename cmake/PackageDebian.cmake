@@ -21,12 +21,27 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog maintainerLine REGEX "^ -
 list(GET maintainerLine 0 maintainerLine)
 string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" DebianMaintainer "${maintainerLine}")
 
+# The package's architecture, as dpkg names the machine's; without dpkg (not
+# a Debian system) there is no package to build.
+find_program(DPKG_COMMAND dpkg)
+if(DPKG_COMMAND)
+  execute_process(COMMAND ${DPKG_COMMAND} --print-architecture
+                  OUTPUT_VARIABLE DebianArchitecture OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(DebianPackageFile
+    ${CMAKE_BINARY_DIR}/${DebianPackageName}_${DebianPackageVersion}_${DebianArchitecture}.deb)
+
 add_subdirectory(packaging)
+if(NOT DebianArchitecture)
+  message(STATUS "No dpkg: the Debian package cannot be built here")
+  return()
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${DebianPackageName})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${DebianRevision})
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DebianArchitecture})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DebianMaintainer}")

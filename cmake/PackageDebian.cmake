@@ -17,9 +17,24 @@ if(NOT changelogTop MATCHES "^${DebianPackageName} \\(${DebianPackageVersion}\\)
   message(FATAL_ERROR "packaging/changelog begins with \"${changelogTop}\", "
                       "not with an entry for ${DebianPackageName} ${DebianPackageVersion}")
 endif()
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog maintainerLine REGEX "^ -- ")
-list(GET maintainerLine 0 maintainerLine)
-string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" DebianMaintainer "${maintainerLine}")
+# Its trailer names the maintainer and the release date, as
+# " -- Name <address>  Tue, 22 Dec 2026 19:30:00 +0000".
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT trailer MATCHES "^ -- (.+>)  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  message(FATAL_ERROR "packaging/changelog: no maintainer and date in \"${trailer}\"")
+endif()
+set(DebianMaintainer "${CMAKE_MATCH_1}")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_3} month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+math(EXPR day "${CMAKE_MATCH_2}")
+if(month LESS 10)
+  set(month 0${month})
+endif()
+if(day LESS 10)
+  set(day 0${day})
+endif()
+set(ReleaseDate ${CMAKE_MATCH_4}-${month}-${day})
 
 # The package's architecture, as dpkg names the machine's; without dpkg (not
 # a Debian system) there is no package to build.
@@ -47,7 +62,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DebianMaintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive pictures of Newton basins and of the standard map")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "interactive pictures of Newton basins and of the standard map")
 # CPack puts the summary on the Description line and this below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Two small desktop programs that draw mathematics exactly and fast.
@@ -64,7 +80,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # One package of the install without a component (the programs and their
-# desktop files) and the component "debian", which a plain install leaves out.
+# desktop files) and the component "debian", which a plain install leaves
+# out. A new component gets into the package only when it is listed here.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Unspecified debian)

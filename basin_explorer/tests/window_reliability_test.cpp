@@ -2,8 +2,9 @@
 // program on the SDL backend in a private Xvfb, driven with real input
 // (xdotool clicks, X resize requests) and checked from screenshots against
 // the picture that the arithmetic gives. A storm of clicks and one of size
-// changes, and (label "slow") one start-click-close under valgrind's
-// memcheck.
+// changes; the window or its display lost from outside; and (label "slow")
+// one start-click-close under valgrind's memcheck and twenty losses of each
+// kind.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -177,6 +179,121 @@ TEST_F(BasinWindowTest, StartClickCloseUnderMemcheckHasNoFaultOfItsOwn)
     for (const MemcheckError& error : programsOwnErrors(errors, ProgramPath, others))
         ADD_FAILURE() << "the program's own: " << describeError(error);
     std::printf("%zu errors in the report\n%s", errors.size(), others.c_str());
+}
+
+// ---- The window or its display lost from outside ---------------------------
+
+// However the program loses its window, it ends within this time with one
+// line; a spin or a hang runs into it.
+constexpr double LossEndsSeconds = 2;
+
+struct Loss {
+    const char* name;
+    void (*act)(XSession& session, Window window);
+    const char* line; // what the program says, before the display's name
+};
+
+// As at logout: the server ends, and the program's connection with it.
+void endServer(XSession& session, Window)
+{
+    stopXSession(session);
+}
+
+// What xkill and xdotool windowkill do: the server closes the connection
+// of the client that made the window.
+void killClient(XSession& session, Window window)
+{
+    XKillClient(session.connection, window);
+    XFlush(session.connection);
+}
+
+void destroyWindow(XSession& session, Window window)
+{
+    XDestroyWindow(session.connection, window);
+    XFlush(session.connection);
+}
+
+const Loss Losses[] = {
+    {"the X server ends", endServer, "lost the connection to the display"},
+    {"the client is killed", killClient, "lost the connection to the display"},
+    {"another client destroys the window", destroyWindow,
+     "the window was destroyed on the display"},
+};
+
+// One run on a fresh server: the program up with its first picture, then
+// the loss. "" when it ended as promised; otherwise what it did instead.
+std::string loseOnce(const Loss& loss, double* seconds)
+{
+    XSession session;
+    std::string error;
+    if (!startXSession(session, error))
+        return error;
+    Program program = startProgram(ProgramPath, {}, displayEnvironment(session.display), true);
+    const std::string display = session.display;
+    std::string broken;
+    const Window window = waitForWindow(session.connection, "Orbelin1", nullptr, 30);
+    PictureWait shown;
+    if (window != 0) {
+        const Geometry area = windowGeometry(session.connection, window);
+        shown = waitForPicture(session.connection, window, InitialView, area.width, area.height,
+                               30);
+    }
+    int status = 0;
+    if (shown.differing != 0) {
+        broken = "no start-up picture: " + describe(shown);
+    } else {
+        struct timespec began;
+        clock_gettime(CLOCK_MONOTONIC, &began);
+        loss.act(session, window);
+        const bool ended = waitForExit(program, LossEndsSeconds, status);
+        *seconds = secondsSince(began);
+        const std::string said = readStderr(program);
+        const std::string line = std::string("basin_explorer: ") + loss.line + " \"" + display +
+                                 "\"\n";
+        if (!ended)
+            broken = "still running " + std::to_string(int(LossEndsSeconds)) + " s after the loss";
+        else if (!WIFEXITED(status))
+            broken = "ended by signal " + std::to_string(WTERMSIG(status));
+        else if (WEXITSTATUS(status) != 1)
+            broken = "exit code " + std::to_string(WEXITSTATUS(status));
+        else if (said != line)
+            broken = "said \"" + said + "\", not \"" + line + "\"";
+    }
+    endProgram(program);
+    stopXSession(session);
+    return broken;
+}
+
+TEST(BasinWindowLoss, LosingTheWindowOrItsDisplayEndsWithOneLineAndExitCode1)
+{
+    for (const Loss& loss : Losses) {
+        SCOPED_TRACE(loss.name);
+        double seconds = 0;
+        EXPECT_EQ(loseOnce(loss, &seconds), "");
+        std::printf("%s: ended %.3f s after the loss\n", loss.name, seconds);
+    }
+}
+
+// A race between the loss and what the program is doing shows only now and
+// then: every kind, twenty times.
+TEST(BasinWindowLoss, LosingTheWindowOrItsDisplayTwentyTimesEachNeverFails)
+{
+    constexpr int Runs = 20;
+    for (const Loss& loss : Losses) {
+        SCOPED_TRACE(loss.name);
+        int failures = 0;
+        double slowest = 0;
+        for (int run = 0; run < Runs; ++run) {
+            double seconds = 0;
+            const std::string broken = loseOnce(loss, &seconds);
+            slowest = std::max(slowest, seconds);
+            if (!broken.empty() && failures++ == 0)
+                ADD_FAILURE() << "run " << run + 1 << ": " << broken;
+        }
+        std::printf("%s: %d runs, %d failures, slowest end %.3f s after the loss\n", loss.name,
+                    Runs, failures, slowest);
+        EXPECT_EQ(failures, 0);
+    }
 }
 
 } // namespace

@@ -28,6 +28,7 @@ struct Headless {
     int firstEvent;
     int eventCount;
     HeadlessIdle idle;
+    void* idleContext;
     int idleCount;
     int emptyIdles; // idle calls in a row that queued nothing
     int presents;
@@ -105,7 +106,7 @@ bool backendNextEvent(BackendEvent* event, bool wait)
 {
     if (headless.eventCount == 0 && wait) {
         if (headless.idle)
-            headless.idle(headless.idleCount++);
+            headless.idle(headless.idleContext, headless.idleCount++);
         if (headless.eventCount == 0) {
             // An idle function may act without events (invalidate, say):
             // the layer looks at its queue again before it waits once more.
@@ -186,14 +187,15 @@ void headlessRefuseWindows(const char* reason)
     headless.refusal = reason;
 }
 
-void headlessOnIdle(HeadlessIdle idle)
+void headlessOnIdle(HeadlessIdle idle, void* context)
 {
     headless.idle = idle;
+    headless.idleContext = context;
 }
 
-void headlessRecord(HeadlessRecorder recorder)
+void headlessRecord(HeadlessRecorder recorder, void* context)
 {
-    layerSetSpy(recorder);
+    layerSetSpy(recorder, context);
 }
 
 void headlessPress(BackendButton button, int x, int y)

@@ -28,17 +28,18 @@ void headlessDesktopPlace(int x, int y);
 void headlessRefuseWindows(const char* reason);
 
 // Called each time the program would block waiting for a message, with the
-// number of earlier calls. So that no test waits for ever, the program is
-// made to quit with HeadlessScriptEnded when it would wait with no idle
-// function set, or when the idle function has queued nothing 100 times in a
-// row.
-typedef void (*HeadlessIdle)(int idleCount);
-void headlessOnIdle(HeadlessIdle idle);
+// context given with it and the number of earlier calls. So that no test
+// waits for ever, the program is made to quit with HeadlessScriptEnded when
+// it would wait with no idle function set, or when the idle function has
+// queued nothing 100 times in a row.
+typedef void (*HeadlessIdle)(void* context, int idleCount);
+void headlessOnIdle(HeadlessIdle idle, void* context);
 constexpr int HeadlessScriptEnded = -7;
 
-// Sees every message delivered to a window procedure, before the procedure.
+// Sees every message delivered to a window procedure, before the procedure,
+// with the context given with it.
 typedef LayerSpy HeadlessRecorder;
-void headlessRecord(HeadlessRecorder recorder);
+void headlessRecord(HeadlessRecorder recorder, void* context);
 
 // Input at client coordinates. A press or release moves the pointer there
 // first (without a move event); headlessMovePointer reports the move.

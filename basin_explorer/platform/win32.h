@@ -1,7 +1,7 @@
 // The seam between the window code and the platform. On Windows it is
 // <windows.h> itself; elsewhere it declares, under the Win32 names, the few
 // types, constants and functions that the window shell and the render pass
-// use, implemented by the project's own layer (messages.cpp and a backend).
+// use, implemented by the project's own layer (platform/ and a backend).
 // Only what the program needs is declared; values are those of Win32.
 #pragma once
 

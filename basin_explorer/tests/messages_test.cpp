@@ -66,13 +66,14 @@ protected:
         UpdateWindow(window);
         // The show erased the client area white; the tests start from black.
         fillClient(window, 0);
-        headlessRecord(logMessage);
-        clearMessageLog();
+        log.clear();
+        headlessRecord(logMessage, &log);
     }
 
     void TearDown() override { headlessReset(); }
 
     HWND window = nullptr;
+    MessageLog log;
 };
 
 TEST_F(LayerTest, PostedMessagesThenTheQuitFlagThenInputThenPaint)
@@ -145,7 +146,7 @@ TEST_F(LayerTest, OnlyTheLatestPointerMoveWaits)
     headlessPress(BackendRight, 3, 4);
     headlessMovePointer(5, 6);
     drain();
-    expectSequence({{WM_MOUSEMOVE, Posted, 0, MAKELPARAM(3, 4)},
+    expectSequence(log, {{WM_MOUSEMOVE, Posted, 0, MAKELPARAM(3, 4)},
                     {WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 4)},
                     {WM_MOUSEMOVE, Posted, MK_RBUTTON, MAKELPARAM(5, 6)}},
                    "pointer moves");
@@ -154,13 +155,13 @@ TEST_F(LayerTest, OnlyTheLatestPointerMoveWaits)
 TEST_F(LayerTest, CreationMessagesAndTheFixedFrame)
 {
     headlessReset();
-    headlessRecord(logMessage);
-    clearMessageLog();
+    log.clear();
+    headlessRecord(logMessage, &log);
     ASSERT_TRUE(registerClass("Framed", 0, whiteBrush()));
     HWND placed = CreateWindowExA(0, "Framed", "", WS_OVERLAPPEDWINDOW, 100, 50, 300, 300, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(placed, nullptr);
-    expectSequence({{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
+    expectSequence(log, {{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
                     {WM_NCCREATE, Sent, 0, AnyLParam},
                     {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
                     {WM_CREATE, Sent, 0, AnyLParam}},
@@ -219,7 +220,7 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
     const RECT invalid = {10, 20, 30, 40};
     InvalidateRect(window, &invalid, TRUE);
     drain();
-    expectSequence({{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}}, "paint");
+    expectSequence(log, {{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}}, "paint");
     EXPECT_EQ(headlessPixel(10, 20), White);
     EXPECT_EQ(headlessPixel(29, 39), White);
     EXPECT_EQ(headlessPixel(30, 39), 0u);
@@ -231,7 +232,7 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
 TEST_F(LayerTest, CloseDestroysTheWindow)
 {
     EXPECT_EQ(DefWindowProcA(window, WM_CLOSE, 0, 0), 0);
-    expectSequence({{WM_DESTROY, Sent, 0, 0}, {WM_NCDESTROY, Sent, 0, 0}}, "close");
+    expectSequence(log, {{WM_DESTROY, Sent, 0, 0}, {WM_NCDESTROY, Sent, 0, 0}}, "close");
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(PostMessageA(window, First, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));

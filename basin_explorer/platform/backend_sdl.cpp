@@ -417,6 +417,43 @@ POINT backendClientOrigin()
     return {x, y};
 }
 
+// The origin and the size in one look: the server is held for the two
+// requests, so that no move or resize by another client (a window manager
+// dragging the top-left corner) falls between them.
+RECT backendClientRect()
+{
+    if (sdl.display) {
+        XGrabServer(sdl.display);
+        int x = 0;
+        int y = 0;
+        ::Window child;
+        XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x,
+                              &y, &child);
+        ::Window root;
+        int parentX = 0;
+        int parentY = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height,
+                     &border, &depth);
+        XUngrabServer(sdl.display);
+        XFlush(sdl.display);
+        return {x, y, x + LONG(width), y + LONG(height)};
+    }
+    // Elsewhere SDL's own record, which its events update together.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (sdl.window) {
+        SDL_GetWindowPosition(sdl.window, &x, &y);
+        SDL_GetWindowSize(sdl.window, &width, &height);
+    }
+    return {x, y, x + width, y + height};
+}
+
 // SDL_GetGlobalMouseState is cached on X11 and was seen stale after
 // synthetic input; XQueryPointer asks the server.
 POINT backendCursorPos()

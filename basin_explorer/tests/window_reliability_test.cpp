@@ -142,6 +142,53 @@ TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
     closeAndExpectExitZero(window, 10);
 }
 
+// A click that waits in the queue while the window is moved and resized
+// about the pointer, as a drag of its top-left corner does, is mapped with
+// the window's rectangle as it is when the click is handled: origin and size
+// of one moment. The program is held while the click, 600 other input events
+// and then the move and resize reach it, so that it handles the click before it
+// takes the size change; the pointer is the centre of both rectangles, so
+// the click zooms in about the centre.
+TEST_F(BasinWindowTest, AClickHandledAfterAMoveAndResizeUsesTheRectangleOfOneMoment)
+{
+    const Window window = start(ProgramPath, {}, 30);
+    ASSERT_NE(window, 0u);
+    const Geometry before = {0, 0, 1000, 740};
+    const Geometry after = {300, 270, 400, 200};
+    const int x = before.x + before.width / 2;
+    const int y = before.y + before.height / 2;
+    ASSERT_EQ(x, after.x + after.width / 2);
+    ASSERT_EQ(y, after.y + after.height / 2);
+    XMoveResizeWindow(session.connection, window, before.x, before.y, unsigned(before.width),
+                      unsigned(before.height));
+    XSync(session.connection, False);
+    const PictureWait resized = waitForPicture(session.connection, window, InitialView,
+                                               before.width, before.height, 30);
+    ASSERT_EQ(resized.differing, 0) << describe(resized);
+    ASSERT_TRUE(xdotool(session.display,
+                        "mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    // 600 events that the program takes one by one and that change nothing:
+    // middle-button presses and releases. Keys would do the same, once the
+    // window had the focus that no window manager gives it here.
+    kill(program.pid, SIGSTOP);
+    const bool delivered = xdotool(session.display, "click --delay 0 1") &&
+                           xdotool(session.display, "click --repeat 300 --delay 0 2");
+    XMoveResizeWindow(session.connection, window, after.x, after.y, unsigned(after.width),
+                      unsigned(after.height));
+    XSync(session.connection, False);
+    kill(program.pid, SIGCONT);
+    ASSERT_TRUE(delivered) << "xdotool failed";
+    const Geometry now = windowGeometry(session.connection, window);
+    ASSERT_EQ(now.x, after.x);
+    ASSERT_EQ(now.width, after.width);
+    const PictureWait wait =
+        waitForPicture(session.connection, window, clickedView(InitialView, after, x, y, zoomIn),
+                       after.width, after.height, 30);
+    EXPECT_EQ(wait.differing, 0) << "not the picture of a click at the centre: "
+                                 << describe(wait);
+    closeAndExpectExitZero(window, 10);
+}
+
 // One start-click-close under memcheck. Counted against the program: an
 // invalid access or use of an uninitialised value in its own code (the shell,
 // the render pass and the Win32-like layer are all linked into it), and a

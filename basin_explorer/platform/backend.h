@@ -13,6 +13,17 @@
 constexpr int MaxClientWidth = 7680;
 constexpr int MaxClientHeight = 4320;
 
+// The fixed frame that the layer reckons around every client area, whatever
+// the window system draws: its widths in pixels on each side, the caption
+// counted in the top.
+struct FrameWidths {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+constexpr FrameWidths WindowFrame = {4, 19, 4, 6};
+
 enum BackendEventKind {
     BackendNoEvent,
     BackendButtonDown,
@@ -76,6 +87,7 @@ void layerReset();
 HWND layerWindow();
 // The client area's pixels, rows of the client width.
 const COLORREF* layerPixels();
+// Every SetPixel call, inside the client area or not.
 long layerSetPixelCalls();
 int layerOpenDeviceContexts();
 int layerLiveBrushes();

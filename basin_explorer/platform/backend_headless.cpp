@@ -162,7 +162,9 @@ HWND headlessWindow(int clientWidth, int clientHeight)
     windowClass.lpszClassName = "HeadlessWindow";
     RegisterClassExA(&windowClass);
     return CreateWindowExA(0, "HeadlessWindow", "", WS_OVERLAPPEDWINDOW, 0, 0,
-                           clientWidth + 8, clientHeight + 25, nullptr, nullptr, nullptr, nullptr);
+                           clientWidth + WindowFrame.left + WindowFrame.right,
+                           clientHeight + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 COLORREF headlessPixel(int x, int y)
@@ -172,21 +174,6 @@ COLORREF headlessPixel(int x, int y)
         y >= client.bottom)
         return CLR_INVALID;
     return layerPixels()[long(y) * client.right + x];
-}
-
-long headlessSetPixelCalls()
-{
-    return layerSetPixelCalls();
-}
-
-int headlessOpenDeviceContexts()
-{
-    return layerOpenDeviceContexts();
-}
-
-int headlessLiveBrushes()
-{
-    return layerLiveBrushes();
 }
 
 void headlessDesktopPlace(int x, int y)
@@ -204,11 +191,6 @@ void headlessOnIdle(HeadlessIdle idle, void* context)
 {
     headless.idle = idle;
     headless.idleContext = context;
-}
-
-void headlessRecord(HeadlessRecorder recorder, void* context)
-{
-    layerSetSpy(recorder, context);
 }
 
 void headlessPress(BackendButton button, int x, int y)
@@ -273,11 +255,6 @@ void headlessQuit(int exitCode)
     event.kind = BackendQuitRequested;
     event.exitCode = exitCode;
     queue(event);
-}
-
-HWND headlessTopWindow()
-{
-    return layerWindow();
 }
 
 bool headlessShown()

@@ -23,7 +23,7 @@ struct Logged {
 
 typedef std::vector<Logged> MessageLog;
 
-// The recorder to hand to headlessRecord, with the MessageLog it appends to
+// The spy to hand to layerSetSpy, with the MessageLog it appends to
 // as the context.
 void logMessage(void* log, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
 

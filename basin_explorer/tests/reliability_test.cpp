@@ -72,7 +72,7 @@ void record(void* context, HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     if (posted && message == WM_TCARD) {
         script.renderedViews.push_back(currentView);
-        script.pixelCallsBefore.push_back(headlessSetPixelCalls());
+        script.pixelCallsBefore.push_back(layerSetPixelCalls());
         if (!script.firstRenderSeen && script.duringFirstRender)
             script.duringFirstRender();
         script.firstRenderSeen = true;
@@ -84,7 +84,7 @@ constexpr int RunEnded = 99;
 void onIdle(void* context, int idleCount)
 {
     Script& script = *static_cast<Script*>(context);
-    script.pixelCallsAtEnd = headlessSetPixelCalls();
+    script.pixelCallsAtEnd = layerSetPixelCalls();
     if (size_t(idleCount) < script.idleSteps.size())
         script.idleSteps[size_t(idleCount)]();
     else
@@ -97,11 +97,11 @@ int runProgram(Script& script)
     script.log.clear();
     currentView = InitialView;
     headlessOnIdle(onIdle, &script);
-    headlessRecord(record, &script);
+    layerSetSpy(record, &script);
     const int exitCode =
         WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
     headlessOnIdle(nullptr, nullptr);
-    headlessRecord(nullptr, nullptr);
+    layerSetSpy(nullptr, nullptr);
     return exitCode;
 }
 
@@ -120,7 +120,7 @@ ViewState clickedView(ViewState view, const std::vector<Click>& clicks, size_t f
                       size_t count)
 {
     RECT outer;
-    GetWindowRect(headlessTopWindow(), &outer);
+    GetWindowRect(layerWindow(), &outer);
     const ViewState saved = currentView;
     currentView = view;
     for (size_t k = first; k < first + count; ++k) {
@@ -204,8 +204,8 @@ class ReliabilityTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
         headlessReset();
         currentView = InitialView;
     }
@@ -345,8 +345,8 @@ TEST_F(ReliabilityTest, ZoomingToZeroAndToInfinityStaysTheArithmetic)
         expectFullPasses(script, 2, Width, Height, c.name);
         expectPicture(final, Width, Height, c.name);
         // Checked per case: the next run resets the backend and these counts.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
     }
 }
 
@@ -390,8 +390,8 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         expectSameView(currentView, InitialView, c.name);
         expectPicture(InitialView, 40, 30, c.name);
         // Checked per case: the next run resets the backend and these counts.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
     }
 }
 

@@ -17,8 +17,8 @@ namespace {
 // (44, 49), so its outer rectangle is (40, 30) to (340, 330).
 constexpr int ClientLeft = 44;
 constexpr int ClientTop = 49;
-constexpr int ClientWidth = 292;
-constexpr int ClientHeight = 275;
+constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
+constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Run {
     void (*action)();
@@ -55,7 +55,7 @@ int runProgram(MessageLog& log, void (*action)(), bool logStartUp = false)
     currentView = InitialView;
     Run run = {action, logStartUp, &log};
     headlessOnIdle(onIdle, &run);
-    headlessRecord(logMessage, &log);
+    layerSetSpy(logMessage, &log);
     const int exitCode =
         WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
     headlessOnIdle(nullptr, nullptr);
@@ -105,8 +105,8 @@ protected:
     void TearDown() override
     {
         // No device context and no brush outlives a message.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
         headlessReset();
         currentView = InitialView;
     }
@@ -135,9 +135,9 @@ TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
     RECT outer;
-    ASSERT_TRUE(GetWindowRect(headlessTopWindow(), &outer));
-    EXPECT_EQ(outer.left, ClientLeft - 4);
-    EXPECT_EQ(outer.top, ClientTop - 19);
+    ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
+    EXPECT_EQ(outer.left, ClientLeft - WindowFrame.left);
+    EXPECT_EQ(outer.top, ClientTop - WindowFrame.top);
     EXPECT_EQ(outer.right - outer.left, 300);
     EXPECT_EQ(outer.bottom - outer.top, 300);
     expectView(InitialView);
@@ -245,13 +245,13 @@ TEST_F(ShellTest, AWaitingClickUsesTheCursorWhereItIsWhenHandled)
 TEST_F(ShellTest, AClickOnAClientAreaWithoutWidthChangesNothing)
 {
     runProgram(log, [] {
-        headlessResize(0, 275);
+        headlessResize(0, ClientHeight);
         headlessPress(BackendLeft, 0, 50);
     });
     const LPARAM frame = frameLParam(log);
     // Nothing to erase in an empty client area, and no pair for the click.
     expectSequence(log, {{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, 275)},
+                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, ClientHeight)},
                     {WM_ERASEBKGND, Posted, TRUE, frame},
                     {WM_TCARD, Posted, TRUE, frame},
                     {WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 50)}},
@@ -275,7 +275,7 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runProgram(log, c.quit), c.exitCode);
         expectSequence(log, {}, c.name);
-        EXPECT_TRUE(IsWindow(headlessTopWindow()));
+        EXPECT_TRUE(IsWindow(layerWindow()));
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
                     {WM_DESTROY, Sent, 0, 0},
                     {WM_NCDESTROY, Sent, 0, 0}},
                    "close");
-    EXPECT_EQ(headlessTopWindow(), nullptr);
+    EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
 
@@ -344,7 +344,7 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
-    runProgram(log, [] { InvalidateRect(headlessTopWindow(), &Invalid, TRUE); });
+    runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.
     expectSequence(log, {{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}},

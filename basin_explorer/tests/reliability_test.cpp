@@ -417,14 +417,14 @@ TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleO
     script.idleSteps = {
         [] { headlessResize(BeforeWidth, BeforeHeight); },
         [&] {
-            GetWindowRect(headlessTopWindow(), &before);
+            GetWindowRect(layerWindow(), &before);
             queueClicks(centreClick, 0, 1);
             for (int k = 0; k < Keys; ++k) {
                 headlessKey('A' + k % 26, true);
                 headlessKey('A' + k % 26, false);
             }
-            const int left = before.left + 4 + (BeforeWidth - AfterWidth) / 2;
-            const int top = before.top + 19 + (BeforeHeight - AfterHeight) / 2;
+            const int left = before.left + WindowFrame.left + (BeforeWidth - AfterWidth) / 2;
+            const int top = before.top + WindowFrame.top + (BeforeHeight - AfterHeight) / 2;
             headlessMoveAndResize(left, top, AfterWidth, AfterHeight);
         },
     };

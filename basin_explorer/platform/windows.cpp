@@ -437,12 +437,17 @@ BOOL GetClientRect(HWND handle, LPRECT rect)
     return TRUE;
 }
 
+// The window's rectangle now, as Win32 gives it. Not the origin of now with
+// the size of the last resize taken from the queue: a click that waited
+// behind a move and resize of the top-left corner would be mapped with a
+// rectangle the window never had.
 BOOL GetWindowRect(HWND handle, LPRECT rect)
 {
     if (!windowFrom(handle) || !rect)
         return FALSE;
-    const RECT client = clientRect();
-    *rect = windowRectAround(backendClientOrigin(), client.right, client.bottom);
+    const RECT client = backendClientRect();
+    *rect = windowRectAround({client.left, client.top}, client.right - client.left,
+                             client.bottom - client.top);
     return TRUE;
 }
 

@@ -395,4 +395,62 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
     }
 }
 
+// A click at the centre of a large client area waits behind 600 key events
+// while the window is moved and resized about the same point, as a drag of
+// its top-left corner does. The program takes the click before the size
+// change: the rectangle it maps the click with must still be one the window
+// had, origin and size of one moment, so that the click zooms in about the
+// centre.
+TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleOfOneMoment)
+{
+    constexpr int BeforeWidth = 4000;
+    constexpr int BeforeHeight = 3000;
+    constexpr int AfterWidth = 2000;
+    constexpr int AfterHeight = 1000;
+    constexpr int Keys = 300; // a press and a release each
+    RECT before = {};
+    // Pressed at the centre of the large area; handled with the pointer at
+    // the same place on the screen, the centre of the small one.
+    const std::vector<Click> centreClick = {
+        {BackendLeft, {BeforeWidth / 2, BeforeHeight / 2}, {AfterWidth / 2, AfterHeight / 2}}};
+    script.clicks = &centreClick;
+    script.idleSteps = {
+        [] { headlessResize(BeforeWidth, BeforeHeight); },
+        [&] {
+            GetWindowRect(layerWindow(), &before);
+            queueClicks(centreClick, 0, 1);
+            for (int k = 0; k < Keys; ++k) {
+                headlessKey('A' + k % 26, true);
+                headlessKey('A' + k % 26, false);
+            }
+            const int left = before.left + WindowFrame.left + (BeforeWidth - AfterWidth) / 2;
+            const int top = before.top + WindowFrame.top + (BeforeHeight - AfterHeight) / 2;
+            headlessMoveAndResize(left, top, AfterWidth, AfterHeight);
+        },
+    };
+    ASSERT_EQ(runProgram(script), RunEnded);
+
+    // The click is handled first; the new size comes in with the next look
+    // at the queue, and its pair follows the click's.
+    const WPARAM held = MK_LBUTTON;
+    const LPARAM point = MAKELPARAM(BeforeWidth / 2, BeforeHeight / 2);
+    const LPARAM frame = script.log.size() > 7 ? script.log[7].lParam : 0;
+    std::vector<Logged> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, 3);
+    expected.insert(expected.end(), {{WM_LBUTTONDOWN, Posted, held, point},
+                                     {WM_NCCALCSIZE, Sent, TRUE, frame},
+                                     {WM_ERASEBKGND, Posted, held, point},
+                                     {WM_TCARD, Posted, held, point},
+                                     {WM_ERASEBKGND, Posted, TRUE, frame},
+                                     {WM_TCARD, Posted, TRUE, frame},
+                                     {WM_LBUTTONUP, Posted, 0, point}});
+    expectSequence(script.log, expected, "a click, keys, a move and resize");
+    const ViewState clicked = clickedView(InitialView, centreClick, 0, 1);
+    std::printf("view after the click (%g, %g, %g)\n", double(currentView.centreX),
+                double(currentView.centreY), double(currentView.halfWidth));
+    expectSameView(currentView, clicked, "after the click");
+    EXPECT_EQ(currentView.halfWidth, 0.5f);
+    expectPicture(clicked, AfterWidth, AfterHeight, "after the move and resize");
+}
+
 } // namespace

@@ -91,6 +91,9 @@ const COLORREF* layerPixels();
 long layerSetPixelCalls();
 int layerOpenDeviceContexts();
 int layerLiveBrushes();
+// True while DefWindowProcA runs: a message delivered meanwhile comes from
+// default processing.
+bool layerInDefaultProcessing();
 
 // Called, with the context given with it, before every delivery of a message
 // to a window procedure; posted is true for a message that the loop took from

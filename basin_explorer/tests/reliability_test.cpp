@@ -94,7 +94,7 @@ void onIdle(void* context, int idleCount)
 int runProgram(Script& script)
 {
     headlessReset();
-    script.log.clear();
+    clearLog(script.log);
     currentView = InitialView;
     headlessOnIdle(onIdle, &script);
     layerSetSpy(record, &script);
@@ -160,36 +160,62 @@ void expectFullPasses(const Script& script, size_t first, int width, int height,
     }
 }
 
-// The log entries of one click: the press, its pair with the press's own
-// parameters, and the release.
-void appendClick(std::vector<Logged>& sequence, const Click& click)
+// What the storm tests log of one click: the press, its pair with the
+// press's own parameters, and the release.
+void appendClick(std::vector<Expected>& sequence, const Click& click)
 {
     const bool left = click.button == BackendLeft;
     const WPARAM held = left ? MK_LBUTTON : MK_RBUTTON;
     const LPARAM point = MAKELPARAM(click.pressedAt.x, click.pressedAt.y);
-    sequence.push_back({left ? UINT(WM_LBUTTONDOWN) : UINT(WM_RBUTTONDOWN), Posted, held, point});
-    sequence.push_back({WM_ERASEBKGND, Posted, held, point});
-    sequence.push_back({WM_TCARD, Posted, held, point});
-    sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), Posted, 0, point});
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    sequence.push_back({left ? UINT(WM_LBUTTONDOWN) : UINT(WM_RBUTTONDOWN), checked, held, point});
+    sequence.push_back({WM_ERASEBKGND, checked, held, point});
+    sequence.push_back({WM_TCARD, checked, held, point});
+    sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), checked, 0, point});
 }
 
-// The start-up pair, whose frame lParam the log holds first.
-std::vector<Logged> startUpSequence(const MessageLog& log)
+// The outer rectangle that a frame recalculation proposes for a client area
+// of width x height at the headless desktop's place, (44, 49).
+RECT outerFor(int width, int height)
 {
-    const LPARAM frame = log.empty() ? 0 : log[0].lParam;
-    return {{WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-            {WM_ERASEBKGND, Posted, FALSE, frame},
-            {WM_TCARD, Posted, FALSE, frame}};
+    const LONG left = 44 - WindowFrame.left;
+    const LONG top = 49 - WindowFrame.top;
+    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
+            top + WindowFrame.top + height + WindowFrame.bottom};
 }
 
-// A resize to width x height in the log: the recalculation (its lParam from
-// the log entry at `at`) and the pair that carries its parameters.
-void appendResize(std::vector<Logged>& sequence, const MessageLog& log, size_t at)
+// The frame recalculation of one size change, as the layer sends it.
+Expected recalculationTo(const MessageLog& log, int width, int height)
 {
-    const LPARAM frame = at < log.size() ? log[at].lParam : 0;
-    sequence.push_back({WM_NCCALCSIZE, Sent, TRUE, frame});
-    sequence.push_back({WM_ERASEBKGND, Posted, TRUE, frame});
-    sequence.push_back({WM_TCARD, Posted, TRUE, frame});
+    return {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE,
+            recalculationProposing(log, outerFor(width, height))};
+}
+
+// The pair posted while the recalculation was handled, with its parameters.
+void appendPairOf(std::vector<Expected>& sequence, const Expected& recalculation)
+{
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    sequence.push_back({WM_ERASEBKGND, checked, recalculation.wParam, recalculation.lParam});
+    sequence.push_back({WM_TCARD, checked, recalculation.wParam, recalculation.lParam});
+}
+
+// Start-up: the recalculation of the 300 x 300 window, then its pair.
+std::vector<Expected> startUpSequence(const MessageLog& log)
+{
+    const Expected recalculation = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE,
+                                    recalculationProposing(log, outerFor(292, 275))};
+    std::vector<Expected> sequence = {recalculation};
+    appendPairOf(sequence, recalculation);
+    return sequence;
+}
+
+// A resize to width x height: the recalculation and the pair that carries
+// its parameters.
+void appendResize(std::vector<Expected>& sequence, const MessageLog& log, int width, int height)
+{
+    const Expected recalculation = recalculationTo(log, width, height);
+    sequence.push_back(recalculation);
+    appendPairOf(sequence, recalculation);
 }
 
 // A fixed pseudo-random sequence (a linear congruential generator), so that a
@@ -235,8 +261,8 @@ TEST_F(ReliabilityTest, ClickStormDuringARenderPassBecomesOneZoomStepPerClickInO
     };
     ASSERT_EQ(runProgram(script), RunEnded);
 
-    std::vector<Logged> expected = startUpSequence(script.log);
-    appendResize(expected, script.log, 3);
+    std::vector<Expected> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, StormWidth, StormHeight);
     for (const Click& click : stormClicks)
         appendClick(expected, click);
     expectSequence(script.log, expected, "200 queued clicks");
@@ -271,16 +297,11 @@ TEST_F(ReliabilityTest, ResizeStormPostsOnePairPerSizeAndEndsWithThePictureOfThe
     ASSERT_EQ(runProgram(script), RunEnded);
 
     // All 50 recalculations come in before the first of their pairs is taken.
-    std::vector<Logged> expected = startUpSequence(script.log);
-    for (int k = 0; k < Sizes; ++k) {
-        const size_t at = 3 + size_t(k);
-        const LPARAM frame = at < script.log.size() ? script.log[at].lParam : 0;
-        expected.push_back({WM_NCCALCSIZE, Sent, TRUE, frame});
-    }
-    for (int k = 0; k < Sizes; ++k) {
-        expected.push_back({WM_ERASEBKGND, Posted, TRUE, expected[3 + size_t(k)].lParam});
-        expected.push_back({WM_TCARD, Posted, TRUE, expected[3 + size_t(k)].lParam});
-    }
+    std::vector<Expected> expected = startUpSequence(script.log);
+    for (const POINT& size : sizes)
+        expected.push_back(recalculationTo(script.log, int(size.x), int(size.y)));
+    for (const POINT& size : sizes)
+        appendPairOf(expected, recalculationTo(script.log, int(size.x), int(size.y)));
     expectSequence(script.log, expected, "50 size changes in a row");
     const POINT last = sizes[Sizes - 1];
     std::printf("size changes %d, render passes %zu, final client %ld x %ld\n", Sizes,
@@ -379,13 +400,14 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         ASSERT_EQ(runProgram(script), RunEnded);
         // The estimated rectangle has no width or no height: the clicks are
         // left alone rather than turn the view into NaN for good.
-        std::vector<Logged> expected = startUpSequence(script.log);
-        appendResize(expected, script.log, 3);
-        expected.push_back({WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 0)});
-        expected.push_back({WM_LBUTTONUP, Posted, 0, MAKELPARAM(0, 0)});
-        expected.push_back({WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 2)});
-        expected.push_back({WM_RBUTTONUP, Posted, 0, MAKELPARAM(3, 2)});
-        appendResize(expected, script.log, 10);
+        const unsigned checked = Posted | CheckWParam | CheckLParam;
+        std::vector<Expected> expected = startUpSequence(script.log);
+        appendResize(expected, script.log, c.width, c.height);
+        expected.push_back({WM_LBUTTONDOWN, checked, MK_LBUTTON, MAKELPARAM(0, 0)});
+        expected.push_back({WM_LBUTTONUP, checked, 0, MAKELPARAM(0, 0)});
+        expected.push_back({WM_RBUTTONDOWN, checked, MK_RBUTTON, MAKELPARAM(3, 2)});
+        expected.push_back({WM_RBUTTONUP, checked, 0, MAKELPARAM(3, 2)});
+        appendResize(expected, script.log, 40, 30);
         expectSequence(script.log, expected, c.name);
         expectSameView(currentView, InitialView, c.name);
         expectPicture(InitialView, 40, 30, c.name);

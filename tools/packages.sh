@@ -4,8 +4,9 @@
 
 BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libgtest-dev libbenchmark-dev"
 TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind"
-# Only the Windows build and its checks need these; their tests skip without them.
-OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 desktop-file-utils"
+# Only the Windows build, its installer and their checks need these; their
+# tests skip without them.
+OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis desktop-file-utils"
 
 missingPackages() {
     local package

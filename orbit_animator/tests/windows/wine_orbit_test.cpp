@@ -3,7 +3,9 @@
 // a 500 x 500 client area with its frame's corner at the screen's top-left,
 // its pictures are the orbit field at kicks of the schedule and move on from
 // frame to frame, -geometry changes none of it, and closing the window ends
-// the process with exit code 0.
+// the process with exit code 0. Where there can be no window (no display, a
+// GLUT option without its argument) the program ends at once with one line
+// on stderr and exit code 1.
 //
 // Without a window manager Wine's X window is the client area alone, and
 // Wine's own frame around it is 4 pixels left, right and bottom and 23 on
@@ -168,6 +170,35 @@ TEST_F(WineOrbit, GeometryOptionChangesNeitherPlaceNorSize)
     ASSERT_TRUE(waitForFrame(window, shot, others, seconds, nullptr)) << "no frame appeared";
     EXPECT_GT(matchSchedule(sweep(), shot).best, 0.95);
     closeAndExpectExitCodeZero(window);
+}
+
+TEST(WineOrbitWithoutWindow, EndsWithOneLineAndExitCodeOne)
+{
+    if (!onPath("x86_64-w64-mingw32-objdump"))
+        GTEST_SKIP() << "mingw-w64 not found; orbit_animator.exe is not built";
+    const std::string wine = wineBinary();
+    if (wine.empty())
+        GTEST_SKIP() << "Wine (Debian wine64) not found; orbit_animator.exe is not run";
+    struct Case {
+        const char* name;
+        const char* arguments;
+        const char* line;
+    };
+    // Without a display, as glutInit reads the line before any window; the C
+    // runtime writes its text-mode line ending, CR LF.
+    const Case cases[] = {
+        {"no display", "", "orbit_animator: cannot create the window\r\n"},
+        {"-geometry without its argument", " -iconic -geometry",
+         "orbit_animator: -geometry must be followed by an argument\r\n"},
+        {"-display without its argument", " -display",
+         "orbit_animator: -display must be followed by an argument\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string said;
+        EXPECT_EQ(runUnderWine(wine, WinePrefix, "'" + ExePath + "'" + c.arguments, 60, &said), 1);
+        EXPECT_EQ(said, c.line);
+    }
 }
 
 } // namespace

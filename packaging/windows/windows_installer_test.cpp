@@ -97,11 +97,10 @@ TEST(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
         << said;
     for (const InstalledFile& file : installedFiles)
         EXPECT_TRUE(exists(file.path)) << "no " << file.what << " at " << file.path;
-    EXPECT_EQ(readFile(InstallPath + "/bin/basin_explorer.exe"),
-              readFile(BuildDir + "/bin/basin_explorer.exe"));
-    EXPECT_EQ(readFile(InstallPath + "/bin/orbit_animator.exe"),
-              readFile(BuildDir + "/bin/orbit_animator.exe"));
     for (const char* program : {"basin_explorer", "orbit_animator"}) {
+        const std::string exe = std::string("/bin/") + program + ".exe";
+        EXPECT_TRUE(readFile(InstallPath + exe) == readFile(BuildDir + exe))
+            << "the installed " << program << ".exe is not the build's";
         const std::string target = InstallFolder + "\\bin\\" + program + ".exe";
         EXPECT_NE(readFile(StartMenuPath + "/" + program + ".lnk").find(target),
                   std::string::npos)

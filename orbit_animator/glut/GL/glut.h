@@ -1,5 +1,5 @@
 // The least GLUT, for Windows: the ten entry points and the two display-mode
-// bits that orbit_animator uses, over Win32 and WGL (glut_win32.cpp), with
+// constants that orbit_animator uses, over Win32 and WGL (glut_win32.cpp), with
 // the OpenGL and GLU interfaces that a GLUT header brings along. It is not a
 // general GLUT: one window, no input callbacks, no menus, fonts or shapes.
 #pragma once
@@ -9,8 +9,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-// Display-mode bits: RGBA colour is the value 0; GLUT_DOUBLE asks for a back
-// buffer. No depth, stencil or alpha buffer is ever requested.
+// Display modes: RGBA colour is the value 0; the bit GLUT_DOUBLE asks for a
+// back buffer. No depth, stencil or alpha buffer is ever requested.
 #define GLUT_RGB 0
 #define GLUT_DOUBLE 2
 

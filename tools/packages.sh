@@ -7,8 +7,9 @@ BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-d
 # finds the binaries with file) and check it with lintian, appstreamcli and
 # desktop-file-validate.
 TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind dpkg-dev file lintian appstream desktop-file-utils"
-# Only the Windows build and its checks need these; their tests skip without them.
-OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64"
+# Only the Windows build, its installer and their checks need these; their
+# tests skip without them.
+OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"
 
 missingPackages() {
     local package

@@ -431,6 +431,7 @@ TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleO
     constexpr int AfterHeight = 1000;
     constexpr int Keys = 300; // a press and a release each
     RECT before = {};
+    POINT afterOrigin = {};
     // Pressed at the centre of the large area; handled with the pointer at
     // the same place on the screen, the centre of the small one.
     const std::vector<Click> centreClick = {
@@ -445,9 +446,9 @@ TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleO
                 headlessKey('A' + k % 26, true);
                 headlessKey('A' + k % 26, false);
             }
-            const int left = before.left + WindowFrame.left + (BeforeWidth - AfterWidth) / 2;
-            const int top = before.top + WindowFrame.top + (BeforeHeight - AfterHeight) / 2;
-            headlessMoveAndResize(left, top, AfterWidth, AfterHeight);
+            afterOrigin.x = before.left + WindowFrame.left + (BeforeWidth - AfterWidth) / 2;
+            afterOrigin.y = before.top + WindowFrame.top + (BeforeHeight - AfterHeight) / 2;
+            headlessMoveAndResize(afterOrigin.x, afterOrigin.y, AfterWidth, AfterHeight);
         },
     };
     ASSERT_EQ(runProgram(script), RunEnded);
@@ -456,16 +457,20 @@ TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleO
     // at the queue, and its pair follows the click's.
     const WPARAM held = MK_LBUTTON;
     const LPARAM point = MAKELPARAM(BeforeWidth / 2, BeforeHeight / 2);
-    const LPARAM frame = script.log.size() > 7 ? script.log[7].lParam : 0;
-    std::vector<Logged> expected = startUpSequence(script.log);
-    appendResize(expected, script.log, 3);
-    expected.insert(expected.end(), {{WM_LBUTTONDOWN, Posted, held, point},
-                                     {WM_NCCALCSIZE, Sent, TRUE, frame},
-                                     {WM_ERASEBKGND, Posted, held, point},
-                                     {WM_TCARD, Posted, held, point},
-                                     {WM_ERASEBKGND, Posted, TRUE, frame},
-                                     {WM_TCARD, Posted, TRUE, frame},
-                                     {WM_LBUTTONUP, Posted, 0, point}});
+    const RECT movedOuter = {afterOrigin.x - WindowFrame.left, afterOrigin.y - WindowFrame.top,
+                             afterOrigin.x + AfterWidth + WindowFrame.right,
+                             afterOrigin.y + AfterHeight + WindowFrame.bottom};
+    const Expected moved = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE,
+                            recalculationProposing(script.log, movedOuter)};
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    std::vector<Expected> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, BeforeWidth, BeforeHeight);
+    expected.push_back({WM_LBUTTONDOWN, checked, held, point});
+    expected.push_back(moved);
+    expected.push_back({WM_ERASEBKGND, checked, held, point});
+    expected.push_back({WM_TCARD, checked, held, point});
+    appendPairOf(expected, moved);
+    expected.push_back({WM_LBUTTONUP, checked, 0, point});
     expectSequence(script.log, expected, "a click, keys, a move and resize");
     const ViewState clicked = clickedView(InitialView, centreClick, 0, 1);
     std::printf("view after the click (%g, %g, %g)\n", double(currentView.centreX),

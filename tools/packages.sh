@@ -6,6 +6,10 @@ BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-d
 TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind"
 # Only the Windows build and its checks need these; their tests skip without them.
 OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 desktop-file-utils"
+# The web edition (./run.sh web) is built with emscripten and served by node.
+WebPackages="cmake make emscripten nodejs"
+# Its tests drive chromium; they skip without it.
+OptionalWebTestPackages="emscripten chromium"
 
 missingPackages() {
     local package

@@ -36,7 +36,8 @@ enum WebEventField {
 // The page's side, kept in Module.basinWeb: the canvas and its 2D context,
 // the events not yet taken, the pointer's page position, and what a test or
 // the page reads of the program's state (waiting: blocked for an event;
-// waits: how often it has started to wait).
+// waits: how often it has started to wait; waitStartedAt: when it last
+// did, in the page's performance.now() milliseconds).
 EM_JS(void, webOpen, (const char* title, int width, int height), {
     var canvas = Module.canvas || document.getElementById('canvas');
     var web = {
@@ -49,6 +50,7 @@ EM_JS(void, webOpen, (const char* title, int width, int height), {
         cursorY: 0,
         waiting: false,
         waits: 0,
+        waitStartedAt: 0,
     };
     Module.basinWeb = web;
     document.title = UTF8ToString(title);
@@ -140,6 +142,7 @@ EM_ASYNC_JS(void, webWaitForEvent, (), {
         return;
     web.waiting = true;
     web.waits++;
+    web.waitStartedAt = performance.now();
     await new Promise(function(resolve) { web.wake = resolve; });
     web.waiting = false;
 });

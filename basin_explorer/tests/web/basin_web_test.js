@@ -144,6 +144,34 @@ describe('basin_explorer in the browser', () => {
     });
   }
 
+  test('a long pass shows its columns on the canvas as they are drawn', async () => {
+    // The plain kernel at 1920 x 1080: the best part of a second.
+    const {page, state} = await openPage('plain', {width: 308, height: 331});
+    try {
+      await page.setViewport({width: 1936, height: 1136, deviceScaleFactor: 1});
+      await page.waitForFunction(() => document.getElementById('canvas').width === 1920, {polling: 5});
+      const {picture} = await web.elementPixels(page, '#canvas');
+      const midway = await canvasState(page);
+      assert.ok(!midway.idle, 'the screenshot was taken during the pass');
+      const expected = expectedPicture(1920, 1080, []);
+      let drawn = 0;
+      let blackLeft = 0;
+      for (let k = 0; k < expected.length; k += 4) {
+        const same = web.firstDifference(picture.rgba.subarray(k, k + 4), expected.subarray(k, k + 4), 1) === null;
+        const black = picture.rgba[k] === 0 && picture.rgba[k + 1] === 0 && picture.rgba[k + 2] === 0;
+        assert.ok(same || black, `pixel (${(k / 4) % 1920}, ${Math.floor(k / 4 / 1920)}) is neither its colour nor black`);
+        if (!black)
+          ++drawn;
+        else if (!same)
+          ++blackLeft;
+      }
+      assert.ok(drawn > 0 && blackLeft > 0, `${drawn} pixels drawn, ${blackLeft} still to draw`);
+      await expectCanvas(page, await settled(page, state.waits), [], 'after the long pass');
+    } finally {
+      await page.close();
+    }
+  });
+
   test('a middle click changes nothing', async () => {
     const {page, state} = await openPage('', {width: 800, height: 600});
     try {

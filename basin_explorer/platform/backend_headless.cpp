@@ -28,6 +28,7 @@ struct Headless {
     int firstEvent;
     int eventCount;
     HeadlessIdle idle;
+    void* idleContext;
     int idleCount;
     int emptyIdles; // idle calls in a row that queued nothing
     int presents;
@@ -105,7 +106,7 @@ bool backendNextEvent(BackendEvent* event, bool wait)
 {
     if (headless.eventCount == 0 && wait) {
         if (headless.idle)
-            headless.idle(headless.idleCount++);
+            headless.idle(headless.idleContext, headless.idleCount++);
         if (headless.eventCount == 0) {
             // An idle function may act without events (invalidate, say):
             // the layer looks at its queue again before it waits once more.
@@ -148,7 +149,9 @@ HWND headlessWindow(int clientWidth, int clientHeight)
     windowClass.lpszClassName = "HeadlessWindow";
     RegisterClassExA(&windowClass);
     return CreateWindowExA(0, "HeadlessWindow", "", WS_OVERLAPPEDWINDOW, 0, 0,
-                           clientWidth + 8, clientHeight + 25, nullptr, nullptr, nullptr, nullptr);
+                           clientWidth + WindowFrame.left + WindowFrame.right,
+                           clientHeight + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 COLORREF headlessPixel(int x, int y)
@@ -158,21 +161,6 @@ COLORREF headlessPixel(int x, int y)
         y >= client.bottom)
         return CLR_INVALID;
     return layerPixels()[long(y) * client.right + x];
-}
-
-long headlessSetPixelCalls()
-{
-    return layerSetPixelCalls();
-}
-
-int headlessOpenDeviceContexts()
-{
-    return layerOpenDeviceContexts();
-}
-
-int headlessLiveBrushes()
-{
-    return layerLiveBrushes();
 }
 
 void headlessDesktopPlace(int x, int y)
@@ -186,14 +174,10 @@ void headlessRefuseWindows(const char* reason)
     headless.refusal = reason;
 }
 
-void headlessOnIdle(HeadlessIdle idle)
+void headlessOnIdle(HeadlessIdle idle, void* context)
 {
     headless.idle = idle;
-}
-
-void headlessRecord(HeadlessRecorder recorder)
-{
-    layerSetSpy(recorder);
+    headless.idleContext = context;
 }
 
 void headlessPress(BackendButton button, int x, int y)
@@ -249,11 +233,6 @@ void headlessQuit(int exitCode)
     event.kind = BackendQuitRequested;
     event.exitCode = exitCode;
     queue(event);
-}
-
-HWND headlessTopWindow()
-{
-    return layerWindow();
 }
 
 bool headlessShown()

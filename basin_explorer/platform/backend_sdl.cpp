@@ -17,6 +17,8 @@ struct Sdl {
     bool started;
     SDL_Window* window;
     Uint32 windowId;
+    // The arrow that stands for every predefined cursor of the layer.
+    SDL_Cursor* arrow;
     // A surface over the layer's own pixel memory, remade when it changes size.
     SDL_Surface* pixels;
     const COLORREF* wrapped;
@@ -91,6 +93,9 @@ const char* start(const char* className)
     }
     std::atexit(SDL_Quit);
     sdl.started = true;
+    // SDL's own default cursor on X11 is none at all: the window shows the
+    // root window's, which on a server without a window manager is the X.
+    sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     return nullptr;
 }
 
@@ -222,6 +227,9 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     if (!sdl.window)
         return failWith("SDL could not create the window");
     sdl.windowId = SDL_GetWindowID(sdl.window);
+    // SDL puts a cursor on the windows that exist when it is set.
+    if (sdl.arrow)
+        SDL_SetCursor(sdl.arrow);
     SDL_GetWindowSize(sdl.window, clientWidth, clientHeight);
     sdl.clientWidth = *clientWidth;
     sdl.clientHeight = *clientHeight;

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::vector<Logged> logged;
-
 struct MessageName {
     UINT message;
     const char* name;
@@ -69,22 +67,13 @@ bool agrees(const Logged& expected, const Logged& actual)
 
 } // namespace
 
-const std::vector<Logged>& messageLog()
+void logMessage(void* log, HWND, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
 {
-    return logged;
+    static_cast<MessageLog*>(log)->push_back({message, posted ? Posted : Sent, wParam, lParam});
 }
 
-void clearMessageLog()
-{
-    logged.clear();
-}
-
-void logMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
-{
-    logged.push_back({message, posted ? Posted : Sent, wParam, lParam});
-}
-
-void expectSequence(const std::vector<Logged>& expected, const char* caption)
+void expectSequence(const MessageLog& logged, const std::vector<Logged>& expected,
+                    const char* caption)
 {
     bool same = expected.size() == logged.size();
     for (std::size_t k = 0; same && k < expected.size(); ++k)

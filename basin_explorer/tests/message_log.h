@@ -21,12 +21,13 @@ struct Logged {
     LPARAM lParam;
 };
 
-// The messages logged since the last clearMessageLog.
-const std::vector<Logged>& messageLog();
-void clearMessageLog();
-// The recorder to hand to headlessRecord.
-void logMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
+typedef std::vector<Logged> MessageLog;
+
+// The spy to hand to layerSetSpy, with the MessageLog it appends to
+// as the context.
+void logMessage(void* log, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
 
 // Fails the test, with both sequences written out, unless the log holds
 // exactly the expected messages in this order.
-void expectSequence(const std::vector<Logged>& expected, const char* caption);
+void expectSequence(const MessageLog& log, const std::vector<Logged>& expected,
+                    const char* caption);

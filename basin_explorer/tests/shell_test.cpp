@@ -17,27 +17,27 @@ namespace {
 // (44, 49), so its outer rectangle is (40, 30) to (340, 330).
 constexpr int ClientLeft = 44;
 constexpr int ClientTop = 49;
-constexpr int ClientWidth = 292;
-constexpr int ClientHeight = 275;
+constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
+constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Run {
     void (*action)();
     bool logStartUp;
+    MessageLog* log;
 };
-
-Run run;
 
 // The exit code of a run that the test itself ends.
 constexpr int RunEnded = 99;
 
-void onIdle(int idleCount)
+void onIdle(void* context, int idleCount)
 {
+    const Run& run = *static_cast<const Run*>(context);
     if (idleCount != 0) {
         headlessQuit(RunEnded);
         return;
     }
     if (!run.logStartUp)
-        clearMessageLog();
+        run.log->clear();
     if (run.action)
         run.action();
 }
@@ -48,15 +48,18 @@ char emptyCommandLine[] = "";
 // at the first moment the program waits after start-up; the log then holds
 // only what followed (or everything, with logStartUp). The run ends at the
 // next wait with RunEnded unless the action ends it first.
-int runProgram(void (*action)(), bool logStartUp = false)
+int runProgram(MessageLog& log, void (*action)(), bool logStartUp = false)
 {
     headlessReset();
-    clearMessageLog();
+    log.clear();
     currentView = InitialView;
-    run = {action, logStartUp};
-    headlessOnIdle(onIdle);
-    headlessRecord(logMessage);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    Run run = {action, logStartUp, &log};
+    headlessOnIdle(onIdle, &run);
+    layerSetSpy(logMessage, &log);
+    const int exitCode =
+        WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    headlessOnIdle(nullptr, nullptr);
+    return exitCode;
 }
 
 // The view that a click at the client point (x, y) makes of `view`.
@@ -81,9 +84,9 @@ void expectView(ViewState expected)
 
 // The lParam of the WM_NCCALCSIZE that the log holds first: the pair posted
 // in its handling carries it unchanged.
-LPARAM frameLParam()
+LPARAM frameLParam(const MessageLog& log)
 {
-    for (const Logged& entry : messageLog())
+    for (const Logged& entry : log)
         if (entry.message == WM_NCCALCSIZE)
             return entry.lParam;
     ADD_FAILURE() << "no WM_NCCALCSIZE in the log";
@@ -102,21 +105,23 @@ protected:
     void TearDown() override
     {
         // No device context and no brush outlives a message.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
         headlessReset();
         currentView = InitialView;
     }
+
+    MessageLog log;
 };
 
 TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
 {
-    EXPECT_EQ(runProgram(nullptr, true), RunEnded);
-    const LPARAM frame = frameLParam();
+    EXPECT_EQ(runProgram(log, nullptr, true), RunEnded);
+    const LPARAM frame = frameLParam(log);
     // CreateWindowExA posts the pair while it recalculates the frame;
     // ShowWindow erases the new window at once and UpdateWindow paints it
     // (validating only), before the loop takes the pair.
-    expectSequence({{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
+    expectSequence(log, {{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
                     {WM_NCCREATE, Sent, 0, AnyLParam},
                     {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
                     {WM_CREATE, Sent, 0, AnyLParam},
@@ -130,9 +135,9 @@ TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
     RECT outer;
-    ASSERT_TRUE(GetWindowRect(headlessTopWindow(), &outer));
-    EXPECT_EQ(outer.left, ClientLeft - 4);
-    EXPECT_EQ(outer.top, ClientTop - 19);
+    ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
+    EXPECT_EQ(outer.left, ClientLeft - WindowFrame.left);
+    EXPECT_EQ(outer.top, ClientTop - WindowFrame.top);
     EXPECT_EQ(outer.right - outer.left, 300);
     EXPECT_EQ(outer.bottom - outer.top, 300);
     expectView(InitialView);
@@ -154,8 +159,8 @@ TEST_F(ShellTest, ClicksRecentreThenZoomAndPostThePairWithTheClicksParameters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runProgram(c.press);
-        expectSequence({{c.message, Posted, c.keyState, ClickPoint},
+        runProgram(log, c.press);
+        expectSequence(log, {{c.message, Posted, c.keyState, ClickPoint},
                         {WM_ERASEBKGND, Posted, c.keyState, ClickPoint},
                         {WM_TCARD, Posted, c.keyState, ClickPoint}},
                        c.name);
@@ -165,7 +170,7 @@ TEST_F(ShellTest, ClicksRecentreThenZoomAndPostThePairWithTheClicksParameters)
 
 TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
 {
-    runProgram([] {
+    runProgram(log, [] {
         headlessPress(BackendMiddle, 10, 20);
         headlessRelease(BackendMiddle, 10, 20);
         headlessRelease(BackendLeft, 30, 40);
@@ -175,7 +180,7 @@ TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
         headlessKey('A', false);
     });
     // TranslateMessage adds the character of the key press.
-    expectSequence({{WM_MBUTTONDOWN, Posted, MK_MBUTTON, MAKELPARAM(10, 20)},
+    expectSequence(log, {{WM_MBUTTONDOWN, Posted, MK_MBUTTON, MAKELPARAM(10, 20)},
                     {WM_MBUTTONUP, Posted, 0, MAKELPARAM(10, 20)},
                     {WM_LBUTTONUP, Posted, 0, MAKELPARAM(30, 40)},
                     {WM_RBUTTONUP, Posted, 0, MAKELPARAM(30, 40)},
@@ -190,11 +195,11 @@ TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
 
 TEST_F(ShellTest, AResizeErasesAtOnceAndRendersAtTheNewSize)
 {
-    runProgram([] { headlessResize(400, 300); });
-    const LPARAM frame = frameLParam();
+    runProgram(log, [] { headlessResize(400, 300); });
+    const LPARAM frame = frameLParam(log);
     // The platform's erase comes before the pair is taken; the paint that
     // follows the render only validates.
-    expectSequence({{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
+    expectSequence(log, {{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
                     {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(400, 300)},
                     {WM_ERASEBKGND, Sent, AnyWParam, 0},
                     {WM_ERASEBKGND, Posted, TRUE, frame},
@@ -206,7 +211,7 @@ TEST_F(ShellTest, AResizeErasesAtOnceAndRendersAtTheNewSize)
 
 TEST_F(ShellTest, TwoQuickPressesAreTwoZoomSteps)
 {
-    runProgram([] {
+    runProgram(log, [] {
         headlessPress(BackendLeft, 100, 50);
         headlessRelease(BackendLeft, 100, 50);
         headlessPress(BackendLeft, 100, 50);
@@ -214,7 +219,7 @@ TEST_F(ShellTest, TwoQuickPressesAreTwoZoomSteps)
     });
     // Posted requests come before waiting input: each press is rendered
     // before the next is taken, and no double click is made of the second.
-    expectSequence({{WM_LBUTTONDOWN, Posted, MK_LBUTTON, ClickPoint},
+    expectSequence(log, {{WM_LBUTTONDOWN, Posted, MK_LBUTTON, ClickPoint},
                     {WM_ERASEBKGND, Posted, MK_LBUTTON, ClickPoint},
                     {WM_TCARD, Posted, MK_LBUTTON, ClickPoint},
                     {WM_LBUTTONUP, Posted, 0, ClickPoint},
@@ -230,7 +235,7 @@ TEST_F(ShellTest, TwoQuickPressesAreTwoZoomSteps)
 
 TEST_F(ShellTest, AWaitingClickUsesTheCursorWhereItIsWhenHandled)
 {
-    runProgram([] {
+    runProgram(log, [] {
         headlessPress(BackendLeft, 100, 50);
         headlessWarpPointer(200, 150);
     });
@@ -239,14 +244,14 @@ TEST_F(ShellTest, AWaitingClickUsesTheCursorWhereItIsWhenHandled)
 
 TEST_F(ShellTest, AClickOnAClientAreaWithoutWidthChangesNothing)
 {
-    runProgram([] {
-        headlessResize(0, 275);
+    runProgram(log, [] {
+        headlessResize(0, ClientHeight);
         headlessPress(BackendLeft, 0, 50);
     });
-    const LPARAM frame = frameLParam();
+    const LPARAM frame = frameLParam(log);
     // Nothing to erase in an empty client area, and no pair for the click.
-    expectSequence({{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, 275)},
+    expectSequence(log, {{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
+                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, ClientHeight)},
                     {WM_ERASEBKGND, Posted, TRUE, frame},
                     {WM_TCARD, Posted, TRUE, frame},
                     {WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 50)}},
@@ -268,21 +273,21 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runProgram(c.quit), c.exitCode);
-        expectSequence({}, c.name);
-        EXPECT_TRUE(IsWindow(headlessTopWindow()));
+        EXPECT_EQ(runProgram(log, c.quit), c.exitCode);
+        expectSequence(log, {}, c.name);
+        EXPECT_TRUE(IsWindow(layerWindow()));
     }
 }
 
 TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
 {
-    EXPECT_EQ(runProgram(headlessClose), 0);
-    expectSequence({{WM_SYSCOMMAND, Posted, SC_CLOSE, 0},
+    EXPECT_EQ(runProgram(log, headlessClose), 0);
+    expectSequence(log, {{WM_SYSCOMMAND, Posted, SC_CLOSE, 0},
                     {WM_CLOSE, Sent, 0, 0},
                     {WM_DESTROY, Sent, 0, 0},
                     {WM_NCDESTROY, Sent, 0, 0}},
                    "close");
-    EXPECT_EQ(headlessTopWindow(), nullptr);
+    EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
 
@@ -310,7 +315,8 @@ TEST_F(ShellTest, WithoutAWindowOneLineOnStderrAndExitCode1)
         SCOPED_TRACE(c.name);
         headlessReset();
         c.prepare();
-        headlessOnIdle([](int) { ADD_FAILURE() << "the program waited without a window"; });
+        headlessOnIdle([](void*, int) { ADD_FAILURE() << "the program waited without a window"; },
+                       nullptr);
         testing::internal::CaptureStderr();
         const int exitCode =
             WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
@@ -323,13 +329,13 @@ TEST_F(ShellTest, WithoutAWindowOneLineOnStderrAndExitCode1)
 
 TEST_F(ShellTest, AfterStartUpTheClientAreaHoldsThePictureOfTheInitialView)
 {
-    runProgram(nullptr);
+    runProgram(log, nullptr);
     expectPicture(InitialView, ClientWidth, ClientHeight, "start-up picture");
 }
 
 TEST_F(ShellTest, AfterALeftClickTheClientAreaHoldsThePictureOfTheClickedView)
 {
-    runProgram(leftClick);
+    runProgram(log, leftClick);
     expectPicture(clickedView(InitialView, 100, 50, zoomIn), ClientWidth, ClientHeight,
                   "picture after a left click");
 }
@@ -338,10 +344,10 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
-    runProgram([] { InvalidateRect(headlessTopWindow(), &Invalid, TRUE); });
+    runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.
-    expectSequence({{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}},
+    expectSequence(log, {{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}},
                    "platform erase");
     std::vector<COLORREF> expected(std::size_t(ClientWidth) * ClientHeight, 0);
     for (int y = Invalid.top; y < Invalid.bottom; ++y)

@@ -10,7 +10,10 @@
 #include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +26,8 @@ constexpr double ProgramEndsSeconds = 10;
 // Without a display the answer comes at once: no retrying, no waiting for a
 // server to appear.
 constexpr double GivesUpSeconds = 1;
+// Looks at the cursor every 10 ms, for 5 s at most.
+constexpr int CursorAppearsPolls = 500;
 
 class WindowGuiTest : public ::testing::Test {
 protected:
@@ -147,6 +152,92 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readStderr(program), "");
+}
+
+// The cursor as the server shows it: size, hot spot and ARGB pixels.
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    int xHot = 0;
+    int yHot = 0;
+    std::vector<unsigned long> pixels;
+};
+
+bool operator==(const CursorPicture& a, const CursorPicture& b)
+{
+    return a.width == b.width && a.height == b.height && a.xHot == b.xHot && a.yHot == b.yHot &&
+           a.pixels == b.pixels;
+}
+
+CursorPicture cursorNow(Display* display)
+{
+    CursorPicture picture;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return picture;
+    picture.width = image->width;
+    picture.height = image->height;
+    picture.xHot = image->xhot;
+    picture.yHot = image->yhot;
+    picture.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return picture;
+}
+
+// The cursor with the pointer moved to (x, y) on the screen.
+CursorPicture cursorAt(Display* display, int x, int y)
+{
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    return cursorNow(display);
+}
+
+// The cursor over a window of this test's own that shows the font cursor
+// `shape`, near the screen's bottom-right corner.
+CursorPicture fontCursor(Display* display, unsigned shape)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.cursor = XCreateFontCursor(display, shape);
+    const Window sample = XCreateWindow(display, DefaultRootWindow(display), 944, 688, 80, 80, 0,
+                                        CopyFromParent, InputOnly, CopyFromParent,
+                                        CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(display, sample);
+    const CursorPicture picture = cursorAt(display, 984, 728);
+    XDestroyWindow(display, sample);
+    XFreeCursor(display, attributes.cursor);
+    XSync(display, False);
+    return picture;
+}
+
+// With no window manager the root window's cursor is the server's X; over
+// the client area the class's arrow must show.
+TEST_F(WindowGuiTest, TheClientAreaShowsTheArrowCursor)
+{
+    Display* x = session.connection;
+    int eventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(x, &eventBase, &errorBase)) << "no XFixes on the server";
+    int major = 0;
+    int minor = 0;
+    XFixesQueryVersion(x, &major, &minor);
+    expectPicture(InitialView, "start-up");
+    const Geometry area = client();
+    // A corner of the screen that the window leaves bare.
+    const int bareX = area.x > 8 ? 2 : 1021;
+    const int bareY = area.y > 8 ? 2 : 765;
+    const CursorPicture root = cursorAt(x, bareX, bareY);
+    const CursorPicture arrow = fontCursor(x, XC_left_ptr);
+    ASSERT_GT(arrow.width, 0) << "the server gave no cursor image";
+    ASSERT_FALSE(arrow == root);
+    // The program sets its cursor when it learns that the pointer came in.
+    CursorPicture overClient = cursorAt(x, area.x + area.width / 2, area.y + area.height / 2);
+    for (int k = 0; k < CursorAppearsPolls && !(overClient == arrow); ++k) {
+        usleep(10000);
+        overClient = cursorNow(x);
+    }
+    EXPECT_TRUE(overClient == arrow) << "the cursor over the client area is no arrow"
+                                     << (overClient == root ? " but the root window's" : "");
 }
 
 TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)

@@ -66,6 +66,10 @@ void backendCloseWindow();
 // Screen coordinates, read at the moment of the call.
 POINT backendClientOrigin();
 POINT backendCursorPos();
+// The client area on the screen: its origin and its size read together, at
+// the moment of the call. The size may be ahead of the last BackendResized
+// that the layer has taken; the two always belong to one moment.
+RECT backendClientRect();
 
 // The next event of the window system; with wait, blocks until there is one.
 // Returns false when none is there.
@@ -87,6 +91,9 @@ const COLORREF* layerPixels();
 long layerSetPixelCalls();
 int layerOpenDeviceContexts();
 int layerLiveBrushes();
+// True while DefWindowProcA runs: a message delivered meanwhile comes from
+// default processing.
+bool layerInDefaultProcessing();
 
 // Called, with the context given with it, before every delivery of a message
 // to a window procedure; posted is true for a message that the loop took from

@@ -23,6 +23,10 @@ struct Headless {
     char className[256];
     char title[256];
     POINT clientOrigin;
+    // The size the window has now; the layer learns it from the
+    // BackendResized queued with each change.
+    int clientWidth;
+    int clientHeight;
     POINT cursor;
     BackendEvent events[EventCapacity];
     int firstEvent;
@@ -65,7 +69,7 @@ BackendEvent pointerEvent(BackendEventKind kind, BackendButton button, int x, in
 // ---- The backend ------------------------------------------------------------
 
 const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
-                              int x, int y, int*, int*)
+                              int x, int y, int* clientWidth, int* clientHeight)
 {
     if (headless.refusal) {
         const char* refusal = headless.refusal;
@@ -78,6 +82,8 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     std::snprintf(headless.title, sizeof headless.title, "%s", title);
     const POINT place = headless.desktopPlaceSet ? headless.desktopPlace : DefaultDesktopPlace;
     headless.clientOrigin = placeByDesktop ? place : POINT{x, y};
+    headless.clientWidth = *clientWidth;
+    headless.clientHeight = *clientHeight;
     return nullptr;
 }
 
@@ -95,6 +101,13 @@ void backendCloseWindow()
 POINT backendClientOrigin()
 {
     return headless.clientOrigin;
+}
+
+RECT backendClientRect()
+{
+    const POINT origin = headless.clientOrigin;
+    return {origin.x, origin.y, origin.x + headless.clientWidth,
+            origin.y + headless.clientHeight};
 }
 
 POINT backendCursorPos()
@@ -213,6 +226,15 @@ void headlessKey(int virtualKey, bool down)
 
 void headlessResize(int clientWidth, int clientHeight)
 {
+    headlessMoveAndResize(headless.clientOrigin.x, headless.clientOrigin.y, clientWidth,
+                          clientHeight);
+}
+
+void headlessMoveAndResize(int x, int y, int clientWidth, int clientHeight)
+{
+    headless.clientOrigin = {x, y};
+    headless.clientWidth = clientWidth;
+    headless.clientHeight = clientHeight;
     BackendEvent event = {};
     event.kind = BackendResized;
     event.width = clientWidth;

@@ -113,12 +113,17 @@ EM_JS(void, webShow, (int shown), {
     Module.basinWeb.canvas.style.visibility = shown ? 'visible' : 'hidden';
 });
 
-EM_JS(int, webOriginX, (), {
-    return Math.round(Module.basinWeb.canvas.getBoundingClientRect().left + window.scrollX);
-});
-
-EM_JS(int, webOriginY, (), {
-    return Math.round(Module.basinWeb.canvas.getBoundingClientRect().top + window.scrollY);
+// The canvas's box in page coordinates, into rect (left, top, right, bottom).
+// The canvas keeps the size of the pixels last presented, so this is the
+// picture that a click meets, whatever resize waits in the queue.
+EM_JS(void, webCanvasBox, (LONG* rect), {
+    var box = Module.basinWeb.canvas.getBoundingClientRect();
+    var left = Math.round(box.left + window.scrollX);
+    var top = Math.round(box.top + window.scrollY);
+    HEAP32[rect >> 2] = left;
+    HEAP32[(rect >> 2) + 1] = top;
+    HEAP32[(rect >> 2) + 2] = left + Math.round(box.width);
+    HEAP32[(rect >> 2) + 3] = top + Math.round(box.height);
 });
 
 EM_JS(int, webCursorX, (), { return Module.basinWeb.cursorX; });
@@ -190,7 +195,15 @@ void backendCloseWindow()
 
 POINT backendClientOrigin()
 {
-    return {webOriginX(), webOriginY()};
+    const RECT box = backendClientRect();
+    return {box.left, box.top};
+}
+
+RECT backendClientRect()
+{
+    LONG box[4] = {};
+    webCanvasBox(box);
+    return {box[0], box[1], box[2], box[3]};
 }
 
 POINT backendCursorPos()

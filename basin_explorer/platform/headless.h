@@ -42,7 +42,14 @@ void headlessMovePointer(int x, int y);
 // Moves the pointer without telling the program, as happens while it is busy.
 void headlessWarpPointer(int x, int y);
 void headlessKey(int virtualKey, bool down);
+// The window system changes the client area at once and reports it with an
+// event that the program takes in its turn; until then GetWindowRect already
+// shows the new rectangle, GetClientRect still the old size. The pointer
+// stays where it is on the screen.
 void headlessResize(int clientWidth, int clientHeight);
+// The same with the client area's top-left corner moved to (x, y) on the
+// screen, as a drag of the window's top-left corner does.
+void headlessMoveAndResize(int x, int y, int clientWidth, int clientHeight);
 // The desktop's close request (the title bar's close button).
 void headlessClose();
 // A quit message with this first parameter, queued for the program's thread

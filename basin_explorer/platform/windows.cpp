@@ -52,6 +52,7 @@ struct Windows {
     WindowClass classes[MaxClasses];
     Window window;
     unsigned windowsCreated;
+    int defaultProcessingDepth; // DefWindowProcA calls under way
 };
 
 Windows windows;
@@ -219,6 +220,7 @@ void resetWindows()
         c = {};
     windows.window = {};
     windows.windowsCreated = 0;
+    windows.defaultProcessingDepth = 0;
 }
 
 // ---- Offered to backends and test controls --------------------------------
@@ -234,6 +236,11 @@ void layerReset()
 HWND layerWindow()
 {
     return currentWindow();
+}
+
+bool layerInDefaultProcessing()
+{
+    return windows.defaultProcessingDepth > 0;
 }
 
 // ---- KERNEL32 and USER32: the module's resources and classes ----------------
@@ -437,12 +444,17 @@ BOOL GetClientRect(HWND handle, LPRECT rect)
     return TRUE;
 }
 
+// The window's rectangle now, as Win32 gives it. Not the origin of now with
+// the size of the last resize taken from the queue: a click that waited
+// behind a move and resize of the top-left corner would be mapped with a
+// rectangle the window never had.
 BOOL GetWindowRect(HWND handle, LPRECT rect)
 {
     if (!windowFrom(handle) || !rect)
         return FALSE;
-    const RECT client = clientRect();
-    *rect = windowRectAround(backendClientOrigin(), client.right, client.bottom);
+    const RECT client = backendClientRect();
+    *rect = windowRectAround({client.left, client.top}, client.right - client.left,
+                             client.bottom - client.top);
     return TRUE;
 }
 
@@ -491,7 +503,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
 
 // ---- USER32: default window processing --------------------------------------
 
-LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT defaultProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* window = windowFrom(handle);
     if (!window)
@@ -535,4 +549,14 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+} // namespace
+
+LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++windows.defaultProcessingDepth;
+    const LRESULT result = defaultProcessing(handle, message, wParam, lParam);
+    --windows.defaultProcessingDepth;
+    return result;
 }

@@ -47,6 +47,36 @@ void fillClient(HWND window, COLORREF colour)
     ReleaseDC(window, context);
 }
 
+// ---- Expected message sequences ---------------------------------------------
+
+// Only the latest pointer position waits as a move; a press keeps its place.
+const Expected PointerMovesSeq[] = {
+    {WM_MOUSEMOVE, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(3, 4)},
+    {WM_RBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_RBUTTON, MAKELPARAM(3, 4)},
+    {WM_MOUSEMOVE, Posted | CheckWParam | CheckLParam, MK_RBUTTON, MAKELPARAM(5, 6)},
+};
+
+// CreateWindowExA of a hidden window: the limits, the creation and the frame.
+const Expected CreationSeq[] = {
+    {WM_GETMINMAXINFO, Sent | CheckWParam, 0, 0},
+    {WM_NCCREATE, Sent | CheckWParam, 0, 0},
+    {WM_NCCALCSIZE, Sent | CheckWParam, FALSE, 0},
+    {WM_CREATE, Sent | CheckWParam, 0, 0},
+};
+
+// An invalid area painted by default processing: BeginPaint sends the erase
+// with the paint's device context.
+const Expected PaintSeq[] = {
+    {WM_PAINT, Posted | CheckWParam | CheckLParam, 0, 0},
+    {WM_ERASEBKGND, Sent | DefaultProcessing | CheckLParam, 0, 0},
+};
+
+// WM_CLOSE to default processing destroys the window.
+const Expected CloseSeq[] = {
+    {WM_DESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+    {WM_NCDESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+};
+
 // Takes every message that waits, dispatching each; the log shows them.
 void drain()
 {
@@ -70,7 +100,7 @@ protected:
         UpdateWindow(window);
         // The show erased the client area white; the tests start from black.
         fillClient(window, 0);
-        log.clear();
+        clearLog(log);
         layerSetSpy(logMessage, &log);
     }
 
@@ -150,26 +180,21 @@ TEST_F(LayerTest, OnlyTheLatestPointerMoveWaits)
     headlessPress(BackendRight, 3, 4);
     headlessMovePointer(5, 6);
     drain();
-    expectSequence(log, {{WM_MOUSEMOVE, Posted, 0, MAKELPARAM(3, 4)},
-                    {WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 4)},
-                    {WM_MOUSEMOVE, Posted, MK_RBUTTON, MAKELPARAM(5, 6)}},
-                   "pointer moves");
+    expectSequence(log, PointerMovesSeq, "pointer moves");
 }
 
 TEST_F(LayerTest, CreationMessagesAndTheFixedFrame)
 {
     headlessReset();
-    log.clear();
+    clearLog(log);
     layerSetSpy(logMessage, &log);
     ASSERT_TRUE(registerClass("Framed", 0, whiteBrush()));
     HWND placed = CreateWindowExA(0, "Framed", "", WS_OVERLAPPEDWINDOW, 100, 50, 300, 300, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(placed, nullptr);
-    expectSequence(log, {{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
-                    {WM_NCCREATE, Sent, 0, AnyLParam},
-                    {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-                    {WM_CREATE, Sent, 0, AnyLParam}},
-                   "creation");
+    expectSequence(log, CreationSeq, "creation");
+    // The frame recalculation proposed the outer rectangle asked for.
+    recalculationProposing(log, {100, 50, 400, 350});
     RECT client;
     ASSERT_TRUE(GetClientRect(placed, &client));
     EXPECT_EQ(client.right, ClientWidth);
@@ -224,7 +249,7 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
     const RECT invalid = {10, 20, 30, 40};
     InvalidateRect(window, &invalid, TRUE);
     drain();
-    expectSequence(log, {{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}}, "paint");
+    expectSequence(log, PaintSeq, "paint");
     EXPECT_EQ(headlessPixel(10, 20), White);
     EXPECT_EQ(headlessPixel(29, 39), White);
     EXPECT_EQ(headlessPixel(30, 39), 0u);
@@ -236,7 +261,7 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
 TEST_F(LayerTest, CloseDestroysTheWindow)
 {
     EXPECT_EQ(DefWindowProcA(window, WM_CLOSE, 0, 0), 0);
-    expectSequence(log, {{WM_DESTROY, Sent, 0, 0}, {WM_NCDESTROY, Sent, 0, 0}}, "close");
+    expectSequence(log, CloseSeq, "close");
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(PostMessageA(window, First, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));

@@ -94,7 +94,7 @@ void onIdle(void* context, int idleCount)
 int runProgram(Script& script)
 {
     headlessReset();
-    script.log.clear();
+    clearLog(script.log);
     currentView = InitialView;
     headlessOnIdle(onIdle, &script);
     layerSetSpy(record, &script);
@@ -160,36 +160,62 @@ void expectFullPasses(const Script& script, size_t first, int width, int height,
     }
 }
 
-// The log entries of one click: the press, its pair with the press's own
-// parameters, and the release.
-void appendClick(std::vector<Logged>& sequence, const Click& click)
+// What the storm tests log of one click: the press, its pair with the
+// press's own parameters, and the release.
+void appendClick(std::vector<Expected>& sequence, const Click& click)
 {
     const bool left = click.button == BackendLeft;
     const WPARAM held = left ? MK_LBUTTON : MK_RBUTTON;
     const LPARAM point = MAKELPARAM(click.pressedAt.x, click.pressedAt.y);
-    sequence.push_back({left ? UINT(WM_LBUTTONDOWN) : UINT(WM_RBUTTONDOWN), Posted, held, point});
-    sequence.push_back({WM_ERASEBKGND, Posted, held, point});
-    sequence.push_back({WM_TCARD, Posted, held, point});
-    sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), Posted, 0, point});
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    sequence.push_back({left ? UINT(WM_LBUTTONDOWN) : UINT(WM_RBUTTONDOWN), checked, held, point});
+    sequence.push_back({WM_ERASEBKGND, checked, held, point});
+    sequence.push_back({WM_TCARD, checked, held, point});
+    sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), checked, 0, point});
 }
 
-// The start-up pair, whose frame lParam the log holds first.
-std::vector<Logged> startUpSequence(const MessageLog& log)
+// The outer rectangle that a frame recalculation proposes for a client area
+// of width x height at the headless desktop's place, (44, 49).
+RECT outerFor(int width, int height)
 {
-    const LPARAM frame = log.empty() ? 0 : log[0].lParam;
-    return {{WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-            {WM_ERASEBKGND, Posted, FALSE, frame},
-            {WM_TCARD, Posted, FALSE, frame}};
+    const LONG left = 44 - WindowFrame.left;
+    const LONG top = 49 - WindowFrame.top;
+    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
+            top + WindowFrame.top + height + WindowFrame.bottom};
 }
 
-// A resize to width x height in the log: the recalculation (its lParam from
-// the log entry at `at`) and the pair that carries its parameters.
-void appendResize(std::vector<Logged>& sequence, const MessageLog& log, size_t at)
+// The frame recalculation of one size change, as the layer sends it.
+Expected recalculationTo(const MessageLog& log, int width, int height)
 {
-    const LPARAM frame = at < log.size() ? log[at].lParam : 0;
-    sequence.push_back({WM_NCCALCSIZE, Sent, TRUE, frame});
-    sequence.push_back({WM_ERASEBKGND, Posted, TRUE, frame});
-    sequence.push_back({WM_TCARD, Posted, TRUE, frame});
+    return {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE,
+            recalculationProposing(log, outerFor(width, height))};
+}
+
+// The pair posted while the recalculation was handled, with its parameters.
+void appendPairOf(std::vector<Expected>& sequence, const Expected& recalculation)
+{
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    sequence.push_back({WM_ERASEBKGND, checked, recalculation.wParam, recalculation.lParam});
+    sequence.push_back({WM_TCARD, checked, recalculation.wParam, recalculation.lParam});
+}
+
+// Start-up: the recalculation of the 300 x 300 window, then its pair.
+std::vector<Expected> startUpSequence(const MessageLog& log)
+{
+    const Expected recalculation = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE,
+                                    recalculationProposing(log, outerFor(292, 275))};
+    std::vector<Expected> sequence = {recalculation};
+    appendPairOf(sequence, recalculation);
+    return sequence;
+}
+
+// A resize to width x height: the recalculation and the pair that carries
+// its parameters.
+void appendResize(std::vector<Expected>& sequence, const MessageLog& log, int width, int height)
+{
+    const Expected recalculation = recalculationTo(log, width, height);
+    sequence.push_back(recalculation);
+    appendPairOf(sequence, recalculation);
 }
 
 // A fixed pseudo-random sequence (a linear congruential generator), so that a
@@ -235,8 +261,8 @@ TEST_F(ReliabilityTest, ClickStormDuringARenderPassBecomesOneZoomStepPerClickInO
     };
     ASSERT_EQ(runProgram(script), RunEnded);
 
-    std::vector<Logged> expected = startUpSequence(script.log);
-    appendResize(expected, script.log, 3);
+    std::vector<Expected> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, StormWidth, StormHeight);
     for (const Click& click : stormClicks)
         appendClick(expected, click);
     expectSequence(script.log, expected, "200 queued clicks");
@@ -271,16 +297,11 @@ TEST_F(ReliabilityTest, ResizeStormPostsOnePairPerSizeAndEndsWithThePictureOfThe
     ASSERT_EQ(runProgram(script), RunEnded);
 
     // All 50 recalculations come in before the first of their pairs is taken.
-    std::vector<Logged> expected = startUpSequence(script.log);
-    for (int k = 0; k < Sizes; ++k) {
-        const size_t at = 3 + size_t(k);
-        const LPARAM frame = at < script.log.size() ? script.log[at].lParam : 0;
-        expected.push_back({WM_NCCALCSIZE, Sent, TRUE, frame});
-    }
-    for (int k = 0; k < Sizes; ++k) {
-        expected.push_back({WM_ERASEBKGND, Posted, TRUE, expected[3 + size_t(k)].lParam});
-        expected.push_back({WM_TCARD, Posted, TRUE, expected[3 + size_t(k)].lParam});
-    }
+    std::vector<Expected> expected = startUpSequence(script.log);
+    for (const POINT& size : sizes)
+        expected.push_back(recalculationTo(script.log, int(size.x), int(size.y)));
+    for (const POINT& size : sizes)
+        appendPairOf(expected, recalculationTo(script.log, int(size.x), int(size.y)));
     expectSequence(script.log, expected, "50 size changes in a row");
     const POINT last = sizes[Sizes - 1];
     std::printf("size changes %d, render passes %zu, final client %ld x %ld\n", Sizes,
@@ -379,13 +400,14 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         ASSERT_EQ(runProgram(script), RunEnded);
         // The estimated rectangle has no width or no height: the clicks are
         // left alone rather than turn the view into NaN for good.
-        std::vector<Logged> expected = startUpSequence(script.log);
-        appendResize(expected, script.log, 3);
-        expected.push_back({WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 0)});
-        expected.push_back({WM_LBUTTONUP, Posted, 0, MAKELPARAM(0, 0)});
-        expected.push_back({WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 2)});
-        expected.push_back({WM_RBUTTONUP, Posted, 0, MAKELPARAM(3, 2)});
-        appendResize(expected, script.log, 10);
+        const unsigned checked = Posted | CheckWParam | CheckLParam;
+        std::vector<Expected> expected = startUpSequence(script.log);
+        appendResize(expected, script.log, c.width, c.height);
+        expected.push_back({WM_LBUTTONDOWN, checked, MK_LBUTTON, MAKELPARAM(0, 0)});
+        expected.push_back({WM_LBUTTONUP, checked, 0, MAKELPARAM(0, 0)});
+        expected.push_back({WM_RBUTTONDOWN, checked, MK_RBUTTON, MAKELPARAM(3, 2)});
+        expected.push_back({WM_RBUTTONUP, checked, 0, MAKELPARAM(3, 2)});
+        appendResize(expected, script.log, 40, 30);
         expectSequence(script.log, expected, c.name);
         expectSameView(currentView, InitialView, c.name);
         expectPicture(InitialView, 40, 30, c.name);
@@ -393,6 +415,64 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         EXPECT_EQ(layerOpenDeviceContexts(), 0);
         EXPECT_EQ(layerLiveBrushes(), 0);
     }
+}
+
+// A click at the centre of a large client area waits behind 600 key events
+// while the window is moved and resized about the same point, as a drag of
+// its top-left corner does. The program takes the click before the size
+// change: the rectangle it maps the click with must still be one the window
+// had, origin and size of one moment, so that the click zooms in about the
+// centre.
+TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleOfOneMoment)
+{
+    constexpr int BeforeWidth = 4000;
+    constexpr int BeforeHeight = 3000;
+    constexpr int AfterWidth = 2000;
+    constexpr int AfterHeight = 1000;
+    constexpr int Keys = 300; // a press and a release each
+    RECT before = {};
+    // Pressed at the centre of the large area; handled with the pointer at
+    // the same place on the screen, the centre of the small one.
+    const std::vector<Click> centreClick = {
+        {BackendLeft, {BeforeWidth / 2, BeforeHeight / 2}, {AfterWidth / 2, AfterHeight / 2}}};
+    script.clicks = &centreClick;
+    script.idleSteps = {
+        [] { headlessResize(BeforeWidth, BeforeHeight); },
+        [&] {
+            GetWindowRect(layerWindow(), &before);
+            queueClicks(centreClick, 0, 1);
+            for (int k = 0; k < Keys; ++k) {
+                headlessKey('A' + k % 26, true);
+                headlessKey('A' + k % 26, false);
+            }
+            const int left = before.left + WindowFrame.left + (BeforeWidth - AfterWidth) / 2;
+            const int top = before.top + WindowFrame.top + (BeforeHeight - AfterHeight) / 2;
+            headlessMoveAndResize(left, top, AfterWidth, AfterHeight);
+        },
+    };
+    ASSERT_EQ(runProgram(script), RunEnded);
+
+    // The click is handled first; the new size comes in with the next look
+    // at the queue, and its pair follows the click's.
+    const WPARAM held = MK_LBUTTON;
+    const LPARAM point = MAKELPARAM(BeforeWidth / 2, BeforeHeight / 2);
+    const LPARAM frame = script.log.size() > 7 ? script.log[7].lParam : 0;
+    std::vector<Logged> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, 3);
+    expected.insert(expected.end(), {{WM_LBUTTONDOWN, Posted, held, point},
+                                     {WM_NCCALCSIZE, Sent, TRUE, frame},
+                                     {WM_ERASEBKGND, Posted, held, point},
+                                     {WM_TCARD, Posted, held, point},
+                                     {WM_ERASEBKGND, Posted, TRUE, frame},
+                                     {WM_TCARD, Posted, TRUE, frame},
+                                     {WM_LBUTTONUP, Posted, 0, point}});
+    expectSequence(script.log, expected, "a click, keys, a move and resize");
+    const ViewState clicked = clickedView(InitialView, centreClick, 0, 1);
+    std::printf("view after the click (%g, %g, %g)\n", double(currentView.centreX),
+                double(currentView.centreY), double(currentView.halfWidth));
+    expectSameView(currentView, clicked, "after the click");
+    EXPECT_EQ(currentView.halfWidth, 0.5f);
+    expectPicture(clicked, AfterWidth, AfterHeight, "after the move and resize");
 }
 
 } // namespace

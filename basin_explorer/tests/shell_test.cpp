@@ -37,7 +37,7 @@ void onIdle(void* context, int idleCount)
         return;
     }
     if (!run.logStartUp)
-        run.log->clear();
+        clearLog(*run.log);
     if (run.action)
         run.action();
 }
@@ -51,7 +51,7 @@ char emptyCommandLine[] = "";
 int runProgram(MessageLog& log, void (*action)(), bool logStartUp = false)
 {
     headlessReset();
-    log.clear();
+    clearLog(log);
     currentView = InitialView;
     Run run = {action, logStartUp, &log};
     headlessOnIdle(onIdle, &run);
@@ -82,18 +82,123 @@ void expectView(ViewState expected)
     EXPECT_EQ(currentView.halfWidth, expected.halfWidth);
 }
 
-// The lParam of the WM_NCCALCSIZE that the log holds first: the pair posted
-// in its handling carries it unchanged.
-LPARAM frameLParam(const MessageLog& log)
+// The outer rectangle that a frame recalculation proposes for a client area
+// of width x height at the desktop's place.
+RECT outerFor(int width, int height)
 {
-    for (const Logged& entry : log)
-        if (entry.message == WM_NCCALCSIZE)
-            return entry.lParam;
-    ADD_FAILURE() << "no WM_NCCALCSIZE in the log";
-    return 0;
+    const LONG left = ClientLeft - WindowFrame.left;
+    const LONG top = ClientTop - WindowFrame.top;
+    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
+            top + WindowFrame.top + height + WindowFrame.bottom};
 }
 
 constexpr LPARAM ClickPoint = MAKELPARAM(100, 50);
+
+// ---- Expected message sequences ---------------------------------------------
+
+// Start-up up to the first finished render. CreateWindowExA posts the pair
+// while it recalculates the frame, with that recalculation's parameters;
+// ShowWindow erases the new window at once and UpdateWindow paints it
+// (validating only), before the loop takes the pair.
+std::vector<Expected> startUpSeq(LPARAM frame)
+{
+    return {
+        {WM_GETMINMAXINFO, Sent | CheckWParam, 0, 0},
+        {WM_NCCREATE, Sent | CheckWParam, 0, 0},
+        {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE, frame},
+        {WM_CREATE, Sent | CheckWParam, 0, 0},
+        {WM_SHOWWINDOW, Sent | CheckWParam | CheckLParam, TRUE, 0},
+        {WM_ERASEBKGND, Sent | CheckLParam, 0, 0},
+        {WM_PAINT, Sent | CheckWParam | CheckLParam, 0, 0},
+        {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, FALSE, frame},
+        {WM_TCARD, Posted | CheckWParam | CheckLParam, FALSE, frame},
+    };
+}
+
+// A left click: the press, then the pair with the click's own parameters.
+const Expected LeftClickSeq[] = {
+    {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+};
+
+// A right click, likewise.
+const Expected RightClickSeq[] = {
+    {WM_RBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_RBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_RBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_RBUTTON, ClickPoint},
+};
+
+// Middle button, releases, a move and a key: default processing only.
+// TranslateMessage adds the character of the key press.
+const Expected OtherInputSeq[] = {
+    {WM_MBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_MBUTTON, MAKELPARAM(10, 20)},
+    {WM_MBUTTONUP, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(10, 20)},
+    {WM_LBUTTONUP, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(30, 40)},
+    {WM_RBUTTONUP, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(30, 40)},
+    {WM_MOUSEMOVE, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(50, 60)},
+    {WM_KEYDOWN, Posted | CheckWParam | CheckLParam, 'A', 1},
+    {WM_CHAR, Posted | CheckWParam | CheckLParam, 'a', 1},
+    {WM_KEYUP, Posted | CheckWParam | CheckLParam, 'A', LPARAM(0xC0000001u)},
+};
+
+// A resize to 400 x 300. The platform's erase comes before the pair, which
+// carries the recalculation's parameters; the paint that follows the render
+// only validates.
+std::vector<Expected> resizeSeq(LPARAM frame)
+{
+    return {
+        {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_SIZE, Sent | CheckWParam | CheckLParam, SIZE_RESTORED, MAKELPARAM(400, 300)},
+        {WM_ERASEBKGND, Sent | CheckLParam, 0, 0},
+        {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_TCARD, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_PAINT, Posted | CheckWParam | CheckLParam, 0, 0},
+    };
+}
+
+// Two quick presses of the left button. Posted requests come before waiting
+// input: each press is rendered before the next is taken, and no double
+// click is made of the second.
+const Expected TwoPressesSeq[] = {
+    {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_LBUTTONUP, Posted | CheckWParam | CheckLParam, 0, ClickPoint},
+    {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_LBUTTONUP, Posted | CheckWParam | CheckLParam, 0, ClickPoint},
+};
+
+// A shrink to no width, then a click there. Nothing to erase in an empty
+// client area, and no pair for the click.
+std::vector<Expected> clickWithoutAreaSeq(LPARAM frame)
+{
+    return {
+        {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_SIZE, Sent | CheckWParam | CheckLParam, SIZE_RESTORED, MAKELPARAM(0, ClientHeight)},
+        {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_TCARD, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, MAKELPARAM(0, 50)},
+    };
+}
+
+// The desktop's close request: default processing turns the command into
+// WM_CLOSE and WM_CLOSE into the window's destruction.
+const Expected CloseSeq[] = {
+    {WM_SYSCOMMAND, Posted | CheckWParam | CheckLParam, SC_CLOSE, 0},
+    {WM_CLOSE, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+    {WM_DESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+    {WM_NCDESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+};
+
+// Part of the window invalidated from outside: the paint's default
+// processing sends the erase with the paint's device context.
+const Expected PlatformEraseSeq[] = {
+    {WM_PAINT, Posted | CheckWParam | CheckLParam, 0, 0},
+    {WM_ERASEBKGND, Sent | DefaultProcessing | CheckLParam, 0, 0},
+};
 
 void leftClick()
 {
@@ -117,20 +222,8 @@ protected:
 TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
 {
     EXPECT_EQ(runProgram(log, nullptr, true), RunEnded);
-    const LPARAM frame = frameLParam(log);
-    // CreateWindowExA posts the pair while it recalculates the frame;
-    // ShowWindow erases the new window at once and UpdateWindow paints it
-    // (validating only), before the loop takes the pair.
-    expectSequence(log, {{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
-                    {WM_NCCREATE, Sent, 0, AnyLParam},
-                    {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-                    {WM_CREATE, Sent, 0, AnyLParam},
-                    {WM_SHOWWINDOW, Sent, TRUE, 0},
-                    {WM_ERASEBKGND, Sent, AnyWParam, 0},
-                    {WM_PAINT, Sent, 0, 0},
-                    {WM_ERASEBKGND, Posted, FALSE, frame},
-                    {WM_TCARD, Posted, FALSE, frame}},
-                   "start-up");
+    const LPARAM frame = recalculationProposing(log, outerFor(ClientWidth, ClientHeight));
+    expectSequence(log, startUpSeq(frame), "start-up");
     EXPECT_STREQ(headlessClassName(), "Orbelin1");
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
@@ -148,22 +241,18 @@ TEST_F(ShellTest, ClicksRecentreThenZoomAndPostThePairWithTheClicksParameters)
     struct Case {
         const char* name;
         void (*press)();
-        UINT message;
-        WPARAM keyState;
+        const Expected (&sequence)[3];
         void (*zoom)();
     };
     const Case cases[] = {
-        {"left click zooms in", leftClick, WM_LBUTTONDOWN, MK_LBUTTON, zoomIn},
-        {"right click zooms out", [] { headlessPress(BackendRight, 100, 50); }, WM_RBUTTONDOWN,
-         MK_RBUTTON, zoomOut},
+        {"left click zooms in", leftClick, LeftClickSeq, zoomIn},
+        {"right click zooms out", [] { headlessPress(BackendRight, 100, 50); }, RightClickSeq,
+         zoomOut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runProgram(log, c.press);
-        expectSequence(log, {{c.message, Posted, c.keyState, ClickPoint},
-                        {WM_ERASEBKGND, Posted, c.keyState, ClickPoint},
-                        {WM_TCARD, Posted, c.keyState, ClickPoint}},
-                       c.name);
+        expectSequence(log, c.sequence, c.name);
         expectView(clickedView(InitialView, 100, 50, c.zoom));
     }
 }
@@ -179,16 +268,7 @@ TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
         headlessKey('A', true);
         headlessKey('A', false);
     });
-    // TranslateMessage adds the character of the key press.
-    expectSequence(log, {{WM_MBUTTONDOWN, Posted, MK_MBUTTON, MAKELPARAM(10, 20)},
-                    {WM_MBUTTONUP, Posted, 0, MAKELPARAM(10, 20)},
-                    {WM_LBUTTONUP, Posted, 0, MAKELPARAM(30, 40)},
-                    {WM_RBUTTONUP, Posted, 0, MAKELPARAM(30, 40)},
-                    {WM_MOUSEMOVE, Posted, 0, MAKELPARAM(50, 60)},
-                    {WM_KEYDOWN, Posted, 'A', 1},
-                    {WM_CHAR, Posted, 'a', 1},
-                    {WM_KEYUP, Posted, 'A', LPARAM(0xC0000001u)}},
-                   "middle button, releases, move and key");
+    expectSequence(log, OtherInputSeq, "middle button, releases, move and key");
     expectView(InitialView);
     expectPicture(InitialView, ClientWidth, ClientHeight, "picture after other input");
 }
@@ -196,16 +276,7 @@ TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
 TEST_F(ShellTest, AResizeErasesAtOnceAndRendersAtTheNewSize)
 {
     runProgram(log, [] { headlessResize(400, 300); });
-    const LPARAM frame = frameLParam(log);
-    // The platform's erase comes before the pair is taken; the paint that
-    // follows the render only validates.
-    expectSequence(log, {{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(400, 300)},
-                    {WM_ERASEBKGND, Sent, AnyWParam, 0},
-                    {WM_ERASEBKGND, Posted, TRUE, frame},
-                    {WM_TCARD, Posted, TRUE, frame},
-                    {WM_PAINT, Posted, 0, 0}},
-                   "resize");
+    expectSequence(log, resizeSeq(recalculationProposing(log, outerFor(400, 300))), "resize");
     expectPicture(InitialView, 400, 300, "picture after resize");
 }
 
@@ -217,17 +288,7 @@ TEST_F(ShellTest, TwoQuickPressesAreTwoZoomSteps)
         headlessPress(BackendLeft, 100, 50);
         headlessRelease(BackendLeft, 100, 50);
     });
-    // Posted requests come before waiting input: each press is rendered
-    // before the next is taken, and no double click is made of the second.
-    expectSequence(log, {{WM_LBUTTONDOWN, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_ERASEBKGND, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_TCARD, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_LBUTTONUP, Posted, 0, ClickPoint},
-                    {WM_LBUTTONDOWN, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_ERASEBKGND, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_TCARD, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_LBUTTONUP, Posted, 0, ClickPoint}},
-                   "two quick presses");
+    expectSequence(log, TwoPressesSeq, "two quick presses");
     const ViewState once = clickedView(InitialView, 100, 50, zoomIn);
     expectView(clickedView(once, 100, 50, zoomIn));
     EXPECT_EQ(currentView.halfWidth, 0.25f);
@@ -248,14 +309,8 @@ TEST_F(ShellTest, AClickOnAClientAreaWithoutWidthChangesNothing)
         headlessResize(0, ClientHeight);
         headlessPress(BackendLeft, 0, 50);
     });
-    const LPARAM frame = frameLParam(log);
-    // Nothing to erase in an empty client area, and no pair for the click.
-    expectSequence(log, {{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, ClientHeight)},
-                    {WM_ERASEBKGND, Posted, TRUE, frame},
-                    {WM_TCARD, Posted, TRUE, frame},
-                    {WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 50)}},
-                   "click without area");
+    const LPARAM frame = recalculationProposing(log, outerFor(0, ClientHeight));
+    expectSequence(log, clickWithoutAreaSeq(frame), "click without area");
     expectView(InitialView);
 }
 
@@ -282,11 +337,7 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
 TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
 {
     EXPECT_EQ(runProgram(log, headlessClose), 0);
-    expectSequence(log, {{WM_SYSCOMMAND, Posted, SC_CLOSE, 0},
-                    {WM_CLOSE, Sent, 0, 0},
-                    {WM_DESTROY, Sent, 0, 0},
-                    {WM_NCDESTROY, Sent, 0, 0}},
-                   "close");
+    expectSequence(log, CloseSeq, "close");
     EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
@@ -345,10 +396,9 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
     runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
+    expectSequence(log, PlatformEraseSeq, "platform erase");
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.
-    expectSequence(log, {{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}},
-                   "platform erase");
     std::vector<COLORREF> expected(std::size_t(ClientWidth) * ClientHeight, 0);
     for (int y = Invalid.top; y < Invalid.bottom; ++y)
         for (int x = Invalid.left; x < Invalid.right; ++x)

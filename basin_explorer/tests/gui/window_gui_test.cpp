@@ -267,4 +267,89 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
     }
 }
 
+// SDL_VIDEODRIVER as a user may have it set, with and without an X display.
+// Only a driver that puts a window on a desktop will do: the others would
+// run with no window to see or close. Wherever no window can be had, one
+// line says why, naming the display that was tried.
+TEST(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitCode1)
+{
+    XSession session;
+    std::string error;
+    ASSERT_TRUE(startXSession(session, error)) << error;
+    // A runtime folder without a Wayland socket in it.
+    const std::string runtime = makeTemporaryDirectory("basin_runtime");
+    ASSERT_FALSE(runtime.empty());
+    struct Case {
+        const char* name;
+        const char* driver;         // SDL_VIDEODRIVER, or null: unset
+        bool display;               // DISPLAY names the private Xvfb, or is unset
+        bool runtimeFolder;         // XDG_RUNTIME_DIR is set, or unset
+        const char* waylandDisplay; // WAYLAND_DISPLAY, or null: unset
+        const char* cause;          // null: the window opens
+    };
+    const Case cases[] = {
+        {"unset, no display", nullptr, false, true, nullptr,
+         "(DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {"unset, a display", nullptr, true, true, nullptr, nullptr},
+        {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
+         "SDL could not open the display \"basin-absent-0\""},
+        {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {"empty, a display", "", true, true, nullptr, nullptr},
+        {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},
+        {"x11, a display", "x11", true, true, nullptr, nullptr},
+        {"dummy, no display", "dummy", false, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"dummy\", which shows no window on a desktop"},
+        {"dummy, a display", "dummy", true, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"dummy\", which shows no window on a desktop"},
+        {"offscreen, a display", "offscreen", true, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"offscreen\", which shows no window on a desktop"},
+        {"evdev, a display", "evdev", true, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"evdev\", which shows no window on a desktop"},
+        {"wayland, no runtime folder", "wayland", false, false, nullptr,
+         "the Wayland display \"wayland-0\" needs XDG_RUNTIME_DIR, which is unset"},
+        {"wayland beside an X display", "wayland", true, true, nullptr,
+         "SDL could not open the display \"wayland-0\""},
+        {"wayland with WAYLAND_DISPLAY", "wayland", true, true, "basin-absent-0",
+         "SDL could not open the display \"basin-absent-0\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> environment =
+            displayEnvironment(c.display ? session.display : std::string());
+        environment.push_back(c.runtimeFolder ? "XDG_RUNTIME_DIR=" + runtime : "XDG_RUNTIME_DIR");
+        if (c.driver)
+            environment.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
+        if (c.waylandDisplay)
+            environment.push_back(std::string("WAYLAND_DISPLAY=") + c.waylandDisplay);
+        if (c.cause) {
+            const Finished run = runToEnd(BASIN_EXPLORER_PATH, environment, GivesUpSeconds);
+            const std::string& errors = run.stderrText;
+            EXPECT_TRUE(run.ended) << "still running " << GivesUpSeconds << " s after start";
+            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1)
+                << "wait status " << run.status;
+            EXPECT_EQ(errors.rfind("basin_explorer: the window could not be created: ", 0), 0u)
+                << errors;
+            EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            // The display that was tried is named, not another one.
+            if (c.display && std::strcmp(c.driver ? c.driver : "", "wayland") == 0) {
+                EXPECT_EQ(errors.find(session.display), std::string::npos) << errors;
+            }
+            continue;
+        }
+        Program program = startProgram(BASIN_EXPLORER_PATH, {}, environment, true);
+        const Window window =
+            waitForWindow(session.connection, "Orbelin1", "Orbelin1", WindowAppearsSeconds);
+        EXPECT_NE(window, Window(0)) << "no window appeared";
+        if (window)
+            sendDeleteWindow(session.connection, window);
+        int status = 0;
+        EXPECT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        endProgram(program);
+    }
+    removeTree(runtime);
+    stopXSession(session);
+}
+
 } // namespace

@@ -16,6 +16,17 @@
 constexpr int MaxClientWidth = 32767;
 constexpr int MaxClientHeight = 32767;
 
+// The fixed frame that the layer reckons around every client area, whatever
+// the window system draws: its widths in pixels on each side, the caption
+// counted in the top.
+struct FrameWidths {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+constexpr FrameWidths WindowFrame = {4, 19, 4, 6};
+
 enum BackendEventKind {
     BackendNoEvent,
     BackendButtonDown,
@@ -58,6 +69,10 @@ void backendCloseWindow();
 // Screen coordinates, read at the moment of the call.
 POINT backendClientOrigin();
 POINT backendCursorPos();
+// The client area on the screen: its origin and its size read together, at
+// the moment of the call. The size may be ahead of the last BackendResized
+// that the layer has taken; the two always belong to one moment.
+RECT backendClientRect();
 
 // The next event of the window system; with wait, blocks until there is one.
 // Returns false when none is there.
@@ -90,15 +105,20 @@ constexpr LayerPixelFormat ColorrefPixels = {0, 8, 16, 0};
 // `pitch` bytes apart (a multiple of 4) starting at the area's top-left
 // pixel. The part of `area` outside the client area is left as it was.
 void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format);
+// Every SetPixel call, inside the client area or not.
 long layerSetPixelCalls();
 // During a render pass what changed is shown at most once per interval (a
 // frame of a 60 Hz screen unless set); 0 shows it every few thousand pixels.
 void layerSetPresentInterval(long nanoseconds);
 int layerOpenDeviceContexts();
 int layerLiveBrushes();
+// True while DefWindowProcA runs: a message delivered meanwhile comes from
+// default processing.
+bool layerInDefaultProcessing();
 
-// Called before every delivery of a message to a window procedure; posted
-// is true for a message that the loop took from the queue and dispatched,
-// false for one sent directly.
-typedef void (*LayerSpy)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
-void layerSetSpy(LayerSpy spy);
+// Called, with the context given with it, before every delivery of a message
+// to a window procedure; posted is true for a message that the loop took from
+// the queue and dispatched, false for one sent directly.
+typedef void (*LayerSpy)(void* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                         bool posted);
+void layerSetSpy(LayerSpy spy, void* context);

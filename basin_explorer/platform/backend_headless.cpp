@@ -27,16 +27,22 @@ struct Headless {
     char className[256];
     char title[256];
     POINT clientOrigin;
+    // The size the window has now; the layer learns it from the
+    // BackendResized queued with each change.
+    int clientWidth;
+    int clientHeight;
     POINT cursor;
     BackendEvent events[EventCapacity];
     int firstEvent;
     int eventCount;
     HeadlessIdle idle;
+    void* idleContext;
     int idleCount;
     int emptyIdles; // idle calls in a row that queued nothing
     int presents;
     bool keepScreen;
     HeadlessPresentHook presentHook;
+    void* presentContext;
     COLORREF* screen; // rows of screenWidth pixels, mapped as it grows
     std::size_t screenBytes;
     int screenWidth;
@@ -93,7 +99,7 @@ void resizeScreen(int width, int height)
 // ---- The backend ------------------------------------------------------------
 
 const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
-                              int x, int y, int*, int*)
+                              int x, int y, int* clientWidth, int* clientHeight)
 {
     if (headless.refusal) {
         const char* refusal = headless.refusal;
@@ -106,6 +112,8 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     std::snprintf(headless.title, sizeof headless.title, "%s", title);
     const POINT place = headless.desktopPlaceSet ? headless.desktopPlace : DefaultDesktopPlace;
     headless.clientOrigin = placeByDesktop ? place : POINT{x, y};
+    headless.clientWidth = *clientWidth;
+    headless.clientHeight = *clientHeight;
     return nullptr;
 }
 
@@ -125,6 +133,13 @@ POINT backendClientOrigin()
     return headless.clientOrigin;
 }
 
+RECT backendClientRect()
+{
+    const POINT origin = headless.clientOrigin;
+    return {origin.x, origin.y, origin.x + headless.clientWidth,
+            origin.y + headless.clientHeight};
+}
+
 POINT backendCursorPos()
 {
     return headless.cursor;
@@ -134,7 +149,7 @@ bool backendNextEvent(BackendEvent* event, bool wait)
 {
     if (headless.eventCount == 0 && wait) {
         if (headless.idle)
-            headless.idle(headless.idleCount++);
+            headless.idle(headless.idleContext, headless.idleCount++);
         if (headless.eventCount == 0) {
             // An idle function may act without events (invalidate, say):
             // the layer looks at its queue again before it waits once more.
@@ -167,7 +182,7 @@ void backendPresent(int width, int height, RECT changed)
                             width * 4, ColorrefPixels);
     }
     if (headless.presentHook)
-        headless.presentHook(changed);
+        headless.presentHook(headless.presentContext, changed);
 }
 
 // ---- Test controls ----------------------------------------------------------
@@ -191,7 +206,9 @@ HWND headlessWindow(int clientWidth, int clientHeight)
     windowClass.lpszClassName = "HeadlessWindow";
     RegisterClassExA(&windowClass);
     return CreateWindowExA(0, "HeadlessWindow", "", WS_OVERLAPPEDWINDOW, 0, 0,
-                           clientWidth + 8, clientHeight + 25, nullptr, nullptr, nullptr, nullptr);
+                           clientWidth + WindowFrame.left + WindowFrame.right,
+                           clientHeight + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 COLORREF headlessPixel(int x, int y)
@@ -205,21 +222,6 @@ COLORREF headlessPixel(int x, int y)
     return pixel;
 }
 
-long headlessSetPixelCalls()
-{
-    return layerSetPixelCalls();
-}
-
-int headlessOpenDeviceContexts()
-{
-    return layerOpenDeviceContexts();
-}
-
-int headlessLiveBrushes()
-{
-    return layerLiveBrushes();
-}
-
 void headlessDesktopPlace(int x, int y)
 {
     headless.desktopPlace = {x, y};
@@ -231,14 +233,10 @@ void headlessRefuseWindows(const char* reason)
     headless.refusal = reason;
 }
 
-void headlessOnIdle(HeadlessIdle idle)
+void headlessOnIdle(HeadlessIdle idle, void* context)
 {
     headless.idle = idle;
-}
-
-void headlessRecord(HeadlessRecorder recorder)
-{
-    layerSetSpy(recorder);
+    headless.idleContext = context;
 }
 
 void headlessPress(BackendButton button, int x, int y)
@@ -274,6 +272,15 @@ void headlessKey(int virtualKey, bool down)
 
 void headlessResize(int clientWidth, int clientHeight)
 {
+    headlessMoveAndResize(headless.clientOrigin.x, headless.clientOrigin.y, clientWidth,
+                          clientHeight);
+}
+
+void headlessMoveAndResize(int x, int y, int clientWidth, int clientHeight)
+{
+    headless.clientOrigin = {x, y};
+    headless.clientWidth = clientWidth;
+    headless.clientHeight = clientHeight;
     BackendEvent event = {};
     event.kind = BackendResized;
     event.width = clientWidth;
@@ -296,11 +303,6 @@ void headlessQuit(int exitCode)
     queue(event);
 }
 
-HWND headlessTopWindow()
-{
-    return layerWindow();
-}
-
 bool headlessShown()
 {
     return headless.shown;
@@ -321,8 +323,9 @@ int headlessPresents()
     return headless.presents;
 }
 
-void headlessKeepScreen(HeadlessPresentHook hook)
+void headlessKeepScreen(HeadlessPresentHook hook, void* context)
 {
+    headless.presentContext = context;
     headless.keepScreen = true;
     headless.presentHook = hook;
     headless.screenWidth = 0;

@@ -33,6 +33,7 @@ struct Queue {
     int quitCode;
     WPARAM buttons; // MK_ flags of the mouse buttons held
     LayerSpy spy;
+    void* spyContext;
 };
 
 Queue queue;
@@ -190,7 +191,7 @@ LRESULT deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool po
     if (!procedure)
         return 0;
     if (queue.spy)
-        queue.spy(window, message, wParam, lParam, posted);
+        queue.spy(queue.spyContext, window, message, wParam, lParam, posted);
     return procedure(window, message, wParam, lParam);
 }
 
@@ -208,13 +209,15 @@ void resetQueue()
     queue.quitCode = 0;
     queue.buttons = 0;
     queue.spy = nullptr;
+    queue.spyContext = nullptr;
 }
 
 // ---- Offered to backends and test controls --------------------------------
 
-void layerSetSpy(LayerSpy spy)
+void layerSetSpy(LayerSpy spy, void* context)
 {
     queue.spy = spy;
+    queue.spyContext = context;
 }
 
 // ---- USER32: messages ------------------------------------------------------

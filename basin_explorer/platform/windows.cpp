@@ -5,19 +5,14 @@
 // update region with InvalidateRect, BeginPaint and EndPaint, and default
 // window processing.
 // Deliberately small: one window at a time, no child windows, a fixed frame
-// (4 px left and right, 19 px top, 6 px bottom), and an update region kept
-// as one bounding rectangle.
+// (WindowFrame in backend.h), and an update region kept as one bounding
+// rectangle.
 #include "layer.h"
 
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-constexpr LONG FrameLeft = 4;
-constexpr LONG FrameTop = 19;
-constexpr LONG FrameRight = 4;
-constexpr LONG FrameBottom = 6;
 
 // Outer size of a window created with CW_USEDEFAULT as its width.
 constexpr int DefaultOuterWidth = 640;
@@ -57,6 +52,7 @@ struct Windows {
     WindowClass classes[MaxClasses];
     Window window;
     unsigned windowsCreated;
+    int defaultProcessingDepth; // DefWindowProcA calls under way
 };
 
 Windows windows;
@@ -96,8 +92,9 @@ int findClass(LPCSTR name)
 
 RECT windowRectAround(POINT clientOrigin, int clientWidth, int clientHeight)
 {
-    return {clientOrigin.x - FrameLeft, clientOrigin.y - FrameTop,
-            clientOrigin.x + clientWidth + FrameRight, clientOrigin.y + clientHeight + FrameBottom};
+    return {clientOrigin.x - WindowFrame.left, clientOrigin.y - WindowFrame.top,
+            clientOrigin.x + clientWidth + WindowFrame.right,
+            clientOrigin.y + clientHeight + WindowFrame.bottom};
 }
 
 // ---- Invalidation and erasing ------------------------------------------
@@ -217,6 +214,7 @@ void resetWindows()
         c = {};
     windows.window = {};
     windows.windowsCreated = 0;
+    windows.defaultProcessingDepth = 0;
 }
 
 // ---- Offered to backends and test controls --------------------------------
@@ -232,6 +230,11 @@ void layerReset()
 HWND layerWindow()
 {
     return currentWindow();
+}
+
+bool layerInDefaultProcessing()
+{
+    return windows.defaultProcessingDepth > 0;
 }
 
 // ---- KERNEL32 and USER32: the module's resources and classes ----------------
@@ -303,12 +306,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         width = DefaultOuterWidth;
         height = DefaultOuterHeight;
     }
-    int clientWidth = clampInt(width - (FrameLeft + FrameRight), 0, MaxClientWidth);
-    int clientHeight = clampInt(height - (FrameTop + FrameBottom), 0, MaxClientHeight);
+    int clientWidth =
+        clampInt(width - (WindowFrame.left + WindowFrame.right), 0, MaxClientWidth);
+    int clientHeight =
+        clampInt(height - (WindowFrame.top + WindowFrame.bottom), 0, MaxClientHeight);
     const bool placeByDesktop = x == CW_USEDEFAULT;
-    const char* refusal =
-        backendOpenWindow(windows.classes[classIndex].name, windowName ? windowName : "",
-                          placeByDesktop, x + FrameLeft, y + FrameTop, &clientWidth, &clientHeight);
+    const char* refusal = backendOpenWindow(
+        windows.classes[classIndex].name, windowName ? windowName : "", placeByDesktop,
+        x + WindowFrame.left, y + WindowFrame.top, &clientWidth, &clientHeight);
     if (refusal) {
         fail(ERROR_DEVICE_NOT_AVAILABLE, refusal);
         return nullptr;
@@ -329,9 +334,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     MINMAXINFO limits = {{0, 0},
                          {outer.right - outer.left, outer.bottom - outer.top},
                          {outer.left, outer.top},
-                         {FrameLeft + FrameRight, FrameTop + FrameBottom},
-                         {MaxClientWidth + FrameLeft + FrameRight,
-                          MaxClientHeight + FrameTop + FrameBottom}};
+                         {WindowFrame.left + WindowFrame.right, WindowFrame.top + WindowFrame.bottom},
+                         {MaxClientWidth + WindowFrame.left + WindowFrame.right,
+                          MaxClientHeight + WindowFrame.top + WindowFrame.bottom}};
     send(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     CREATESTRUCTA create = {param,  instance, menu, parent,     height,    width,
                             y,      x,        LONG(style), windowName, className, exStyle};
@@ -433,12 +438,17 @@ BOOL GetClientRect(HWND handle, LPRECT rect)
     return TRUE;
 }
 
+// The window's rectangle now, as Win32 gives it. Not the origin of now with
+// the size of the last resize taken from the queue: a click that waited
+// behind a move and resize of the top-left corner would be mapped with a
+// rectangle the window never had.
 BOOL GetWindowRect(HWND handle, LPRECT rect)
 {
     if (!windowFrom(handle) || !rect)
         return FALSE;
-    const RECT client = clientRect();
-    *rect = windowRectAround(backendClientOrigin(), client.right, client.bottom);
+    const RECT client = backendClientRect();
+    *rect = windowRectAround({client.left, client.top}, client.right - client.left,
+                             client.bottom - client.top);
     return TRUE;
 }
 
@@ -487,7 +497,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
 
 // ---- USER32: default window processing --------------------------------------
 
-LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT defaultProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* window = windowFrom(handle);
     if (!window)
@@ -499,8 +511,8 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         RECT* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                             : reinterpret_cast<RECT*>(lParam);
         if (rect)
-            *rect = {rect->left + FrameLeft, rect->top + FrameTop, rect->right - FrameRight,
-                     rect->bottom - FrameBottom};
+            *rect = {rect->left + WindowFrame.left, rect->top + WindowFrame.top,
+                     rect->right - WindowFrame.right, rect->bottom - WindowFrame.bottom};
         return 0;
     }
     case WM_ERASEBKGND: {
@@ -531,4 +543,14 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+} // namespace
+
+LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++windows.defaultProcessingDepth;
+    const LRESULT result = defaultProcessing(handle, message, wParam, lParam);
+    --windows.defaultProcessingDepth;
+    return result;
 }

@@ -31,11 +31,11 @@ struct Watch {
 
 Watch watch;
 
-void checkScreen(RECT changed)
+void checkScreen(void*, RECT changed)
 {
     ++watch.presents;
     RECT client;
-    GetClientRect(headlessTopWindow(), &client);
+    GetClientRect(layerWindow(), &client);
     if (changed.right - changed.left < client.right)
         ++watch.partialPresents;
     const long differences = headlessScreenDifferences();
@@ -47,7 +47,7 @@ void checkScreen(RECT changed)
         headlessResize(watch.resizeWidth, watch.resizeHeight);
 }
 
-void onIdle(int idleCount)
+void onIdle(void*, int idleCount)
 {
     if (idleCount == 0 && watch.action)
         watch.action();
@@ -63,8 +63,8 @@ int runWatched(const Watch& setUp)
     currentView = InitialView;
     watch = setUp;
     headlessPresentInterval(0);
-    headlessKeepScreen(checkScreen);
-    headlessOnIdle(onIdle);
+    headlessKeepScreen(checkScreen, nullptr);
+    headlessOnIdle(onIdle, nullptr);
     return WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
 }
 

@@ -41,18 +41,24 @@ constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 // (0) to BLACK_BRUSH (4); NULL_BRUSH (5) paints nothing.
 constexpr COLORREF StockBrushColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
 
-// One cache line each, so that SetPixel finds its fields with a shift.
+// One cache line each, so that SetPixel finds its fields with a shift. The
+// fields SetPixel reads are 64 bits wide, a width that no pixel store
+// aliases.
 struct alignas(64) DeviceContext {
-    bool inUse;
-    bool wholeClient; // from GetDC: follows the client area when it is resized
-    RECT clip;
-    // The clip as SetPixel tests it, in 64 bits that no pixel store aliases;
-    // empty while the device context is not in use, so that one test covers
-    // both.
+    // The clip; empty while the device context is not in use, so that one
+    // test covers both.
     std::int64_t left;
     std::int64_t top;
     std::int64_t width;
     std::int64_t height;
+    // The column SetPixel last wrote and the address of its top pixel: a
+    // pass writes a column at a time, so only a new column costs the
+    // address arithmetic and the note for the next present. -1 after
+    // anything that moves the pixels or shows them.
+    std::int64_t columnX;
+    COLORREF* column;
+    bool inUse;
+    bool wholeClient; // from GetDC: follows the client area when it is resized
 };
 
 struct Brush {
@@ -117,9 +123,20 @@ inline std::size_t pixelIndex(int x, int y)
            std::size_t(unsigned(y)) * StripWidth + unsigned(x) % StripWidth;
 }
 
+RECT clipOf(const DeviceContext& dc)
+{
+    return {LONG(dc.left), LONG(dc.top), LONG(dc.left + dc.width), LONG(dc.top + dc.height)};
+}
+
+void forgetColumns()
+{
+    for (DeviceContext& dc : gdi.deviceContexts)
+        dc.columnX = -1;
+}
+
 void setClip(DeviceContext& dc, const RECT& clip)
 {
-    dc.clip = clip;
+    dc.columnX = -1;
     dc.left = clip.left;
     dc.top = clip.top;
     dc.width = clip.right - clip.left;
@@ -157,6 +174,7 @@ bool reserve(PixelMemory& memory, std::size_t pixels)
 
 void useLayout(int width, int height)
 {
+    forgetColumns();
     gdi.width = width;
     gdi.height = height;
     gdi.stripPixels = std::size_t(StripWidth) * height;
@@ -195,8 +213,8 @@ void markChanged(const RECT& area)
 // The pixel at (x, y) of a device context, or null outside its clip.
 COLORREF* pixelOf(const DeviceContext* dc, int x, int y)
 {
-    if (!dc || x < dc->clip.left || y < dc->clip.top || x >= dc->clip.right ||
-        y >= dc->clip.bottom)
+    if (!dc || std::uint64_t(x - dc->left) >= std::uint64_t(dc->width) ||
+        std::uint64_t(y - dc->top) >= std::uint64_t(dc->height))
         return nullptr;
     return gdi.pixels + pixelIndex(x, y);
 }
@@ -362,7 +380,7 @@ void resizeClientArea(int width, int height)
         return;
     for (DeviceContext& dc : gdi.deviceContexts)
         if (dc.inUse)
-            setClip(dc, dc.wholeClient ? clientRect() : intersection(dc.clip, clientRect()));
+            setClip(dc, dc.wholeClient ? clientRect() : intersection(clipOf(dc), clientRect()));
     markChanged(clientRect());
 }
 
@@ -406,9 +424,26 @@ bool deviceContextClip(HDC context, RECT* clip)
     const DeviceContext* dc = deviceContextFrom(context);
     if (!dc)
         return false;
-    *clip = dc->clip;
+    *clip = clipOf(*dc);
     return true;
 }
+
+namespace {
+
+// SetPixel's first write into column x since the last present or the last
+// write elsewhere: its address, and the note for the next present.
+void useColumn(DeviceContext& dc, int x)
+{
+    dc.columnX = x;
+    dc.column = gdi.pixels + pixelIndex(x, 0);
+    Presentation& p = gdi.presentation;
+    if (x < p.writtenLeft)
+        p.writtenLeft = x;
+    if (x >= p.writtenRight)
+        p.writtenRight = x + 1;
+}
+
+} // namespace
 
 // What changed since the last present, within the client area.
 RECT changedArea()
@@ -433,6 +468,8 @@ void presentNow()
     p.writtenLeft = MaxClientWidth;
     p.writtenRight = 0;
     p.waitingSinceNs = 0;
+    // The next write of each device context notes its column again.
+    forgetColumns();
 }
 
 void presentIfChanged()
@@ -580,7 +617,7 @@ int FillRect(HDC context, const RECT* rect, HBRUSH brush)
     COLORREF colour;
     if (!brushColour(brush, &colour))
         return 0;
-    fillArea(intersection(*rect, dc->clip), colour);
+    fillArea(intersection(*rect, clipOf(*dc)), colour);
     return 1;
 }
 
@@ -592,16 +629,13 @@ COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
     COLORREF result = CLR_INVALID;
     const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(context) - DeviceContextBase;
-    const DeviceContext* dc = k < std::uintptr_t(MaxDeviceContexts) ? &gdi.deviceContexts[k] : nullptr;
+    DeviceContext* dc = k < std::uintptr_t(MaxDeviceContexts) ? &gdi.deviceContexts[k] : nullptr;
     if (dc && std::uint64_t(x - dc->left) < std::uint64_t(dc->width) &&
         std::uint64_t(y - dc->top) < std::uint64_t(dc->height)) {
         result = colour & 0x00FFFFFF;
-        gdi.pixels[pixelIndex(x, y)] = result;
-        Presentation& p = gdi.presentation;
-        if (x < p.writtenLeft)
-            p.writtenLeft = x;
-        if (x >= p.writtenRight)
-            p.writtenRight = x + 1;
+        if (x != dc->columnX)
+            useColumn(*dc, x);
+        dc->column[std::size_t(unsigned(y)) * StripWidth] = result;
     }
     if (--gdi.callsToClockCheck < 0)
         return presentIfDue(result);

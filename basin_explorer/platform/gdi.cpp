@@ -5,14 +5,17 @@
 // pens, fonts or mapping modes.
 //
 // The pixels are 0x00BBGGRR values in strips of StripWidth columns: strip
-// after strip, each strip row after row, StripWidth pixels to a row (one
+// after strip, each strip row after row, StripWidth pixels to a row (half a
 // cache line). A render pass writes column after column, each from the top:
-// in this order its writes walk through one strip, a line at a time, and
-// reuse the strip's lines for StripWidth columns, where rows of the client
-// width would take a new line (and at 4K a new page) for every pixel. The
-// backend gets rows only when it presents, and only of what changed: a strip
-// row is one copy. The memory is mapped from the system as the client area
-// grows, on 2 MiB pages where the kernel gives them.
+// in this order its writes walk down one strip, two rows to a line, and the
+// strip (about a processor's first-level cache at 1080 rows) is still at
+// hand for its next columns, where rows of the client width would take a new
+// line (and at 4K a new page) for every pixel. Eight columns measured faster
+// than four (whose rows copy slowly) and sixteen (whose strip no longer fits
+// that cache). The backend gets rows only when it presents, and only of what
+// changed: a strip row is one short copy. The memory is mapped from the
+// system as the client area grows, on 2 MiB pages where the kernel gives
+// them.
 #include "layer.h"
 
 #include <sys/mman.h>
@@ -34,7 +37,7 @@ constexpr int MaxBrushes = 64;
 constexpr long ClockCheckInterval = 4096;
 constexpr std::int64_t DefaultPresentIntervalNs = 16 * 1000 * 1000;
 
-constexpr int StripWidth = 16;
+constexpr int StripWidth = 8;
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
 // Stock brushes in the order of their GetStockObject numbers, WHITE_BRUSH

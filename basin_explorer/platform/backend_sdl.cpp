@@ -10,6 +10,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <errno.h>
 #include <signal.h>
@@ -35,11 +39,20 @@ struct Presenter {
     // A surface over `stage`, for window surfaces whose pixels are not
     // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
     SDL_Surface* staged;
-    // The X path: the window's visual, when SDL gave no surface for it.
+    // The X path: the window's visual and a GC for it.
     bool viaX;
     GC gc;
+    Visual* visual;
     int depth;
     unsigned long masks[3]; // red, green, blue
+    // On a server with MIT-SHM, an image of the client area's size in
+    // memory shared with the server, which copies from it. A put is not
+    // waited for: the server copies while the pass goes on, and the next
+    // present waits for it only before it writes into the image again.
+    bool shmRefused;
+    XShmSegmentInfo segment;
+    XImage* image;
+    bool putPending;
     std::uint32_t stage[StagePixels];
 };
 
@@ -259,9 +272,27 @@ const char* start(const char* className)
     return nullptr;
 }
 
+void dropSharedImage()
+{
+    Presenter& p = sdl.presenter;
+    if (!p.image)
+        return;
+    // The server may still be reading it.
+    XSync(sdl.display, False);
+    XShmDetach(sdl.display, &p.segment);
+    XSync(sdl.display, False);
+    p.image->data = nullptr;
+    XDestroyImage(p.image);
+    shmdt(p.segment.shmaddr);
+    p.image = nullptr;
+    p.putPending = false;
+}
+
 void forgetPixelSurface()
 {
     Presenter& p = sdl.presenter;
+    if (sdl.display)
+        dropSharedImage();
     SDL_FreeSurface(p.staged);
     if (p.gc && sdl.display)
         XFreeGC(sdl.display, p.gc);
@@ -269,6 +300,7 @@ void forgetPixelSurface()
     p.surface = nullptr;
     p.viaX = false;
     p.gc = nullptr;
+    p.shmRefused = false;
 }
 
 // ---- Presenting -----------------------------------------------------------
@@ -289,8 +321,8 @@ void maskField(unsigned long mask, int* shift, int* bits)
 }
 
 // Whether the window's X visual takes 32-bit pixels of 8 to 16 bits a
-// channel, so that XPutImage can show every colour exactly; on success the
-// X path is ready.
+// channel, so that the layer's pixels can be put there exactly; on success
+// the X path is ready.
 bool prepareXPath()
 {
     Presenter& p = sdl.presenter;
@@ -323,6 +355,7 @@ bool prepareXPath()
     if (bitsPerPixel != 32)
         return false;
     p.gc = XCreateGC(sdl.display, sdl.xWindow, 0, nullptr);
+    p.visual = attributes.visual;
     p.depth = attributes.depth;
     for (int k = 0; k < 3; ++k)
         p.masks[k] = masks[k];
@@ -338,27 +371,129 @@ std::uint32_t widenChannel(std::uint32_t value, int bits)
     return value << (bits - 8) | value >> (16 - bits);
 }
 
-// `area` to the X window, StagePixels at a time.
-void putThroughX(const RECT& area)
+// The rows of `area` in the visual's pixel format, `pitch` bytes apart: the
+// layer copies them in place where every channel has 8 bits, else as
+// COLORREFs that are then widened channel by channel.
+void convertForX(const RECT& area, char* rows, int pitch)
 {
-    Presenter& p = sdl.presenter;
-    const int width = area.right - area.left;
+    const Presenter& p = sdl.presenter;
     int fields[3][2];
     for (int k = 0; k < 3; ++k)
         maskField(p.masks[k], &fields[k][0], &fields[k][1]);
-    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
-    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
-        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
-        layerCopyPixels({area.left, top, area.right, top + rows}, p.stage, width * 4,
-                        ColorrefPixels);
-        for (int k = 0; k < width * rows; ++k) {
-            const std::uint32_t c = p.stage[k];
+    if (fields[0][1] == 8 && fields[1][1] == 8 && fields[2][1] == 8) {
+        layerCopyPixels(area, rows, pitch, {fields[0][0], fields[1][0], fields[2][0], 0});
+        return;
+    }
+    layerCopyPixels(area, rows, pitch, ColorrefPixels);
+    const int width = area.right - area.left;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        std::uint32_t* row =
+            reinterpret_cast<std::uint32_t*>(rows + std::size_t(y - area.top) * pitch);
+        for (int k = 0; k < width; ++k) {
+            const std::uint32_t c = row[k];
             std::uint32_t pixel = 0;
             for (int channel = 0; channel < 3; ++channel)
                 pixel |= widenChannel(c >> (8 * channel) & 0xFF, fields[channel][1])
                          << fields[channel][0];
-            p.stage[k] = pixel;
+            row[k] = pixel;
         }
+    }
+}
+
+bool shmRefusedAttach;
+
+int noteShmRefusal(Display*, XErrorEvent*)
+{
+    shmRefusedAttach = true;
+    return 0;
+}
+
+// A shared image of width x height, made when there is none of that size;
+// false where the server shares no memory with this client (another
+// machine, or no MIT-SHM), which then gets plain XPutImage requests.
+bool sharedImage(int width, int height)
+{
+    Presenter& p = sdl.presenter;
+    if (p.image && p.image->width == width && p.image->height == height)
+        return true;
+    dropSharedImage();
+    if (p.shmRefused || !XShmQueryExtension(sdl.display))
+        return false;
+    p.image = XShmCreateImage(sdl.display, p.visual, unsigned(p.depth), ZPixmap, nullptr,
+                              &p.segment, unsigned(width), unsigned(height));
+    if (!p.image) {
+        p.shmRefused = true;
+        return false;
+    }
+    const std::size_t bytes = std::size_t(p.image->bytes_per_line) * p.image->height;
+    p.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* memory = p.segment.shmid < 0 ? reinterpret_cast<void*>(-1)
+                                       : shmat(p.segment.shmid, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        if (p.segment.shmid >= 0)
+            shmctl(p.segment.shmid, IPC_RMID, nullptr);
+        XDestroyImage(p.image);
+        p.image = nullptr;
+        p.shmRefused = true;
+        return false;
+    }
+    p.segment.shmaddr = p.image->data = static_cast<char*>(memory);
+    p.segment.readOnly = False;
+    // A server on another machine refuses the attach with an X error,
+    // caught here rather than by the program's handler.
+    shmRefusedAttach = false;
+    XSync(sdl.display, False);
+    const XErrorHandler previous = XSetErrorHandler(noteShmRefusal);
+    XShmAttach(sdl.display, &p.segment);
+    XSync(sdl.display, False);
+    XSetErrorHandler(previous);
+    // Freed once both sides have let go of it.
+    shmctl(p.segment.shmid, IPC_RMID, nullptr);
+    if (shmRefusedAttach) {
+        p.image->data = nullptr;
+        XDestroyImage(p.image);
+        shmdt(p.segment.shmaddr);
+        p.image = nullptr;
+        p.shmRefused = true;
+        return false;
+    }
+    return true;
+}
+
+void putInPieces(const RECT& area);
+
+// `area` of a width x height client area to the X window.
+void putThroughX(int width, int height, RECT area)
+{
+    Presenter& p = sdl.presenter;
+    if (!p.image || p.image->width != width || p.image->height != height)
+        area = {0, 0, width, height}; // a new image holds nothing yet
+    if (sharedImage(width, height)) {
+        if (p.putPending)
+            XSync(sdl.display, False);
+        convertForX(area, p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
+                              std::size_t(area.left) * 4,
+                    p.image->bytes_per_line);
+        XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(area.left), int(area.top),
+                     int(area.left), int(area.top), unsigned(area.right - area.left),
+                     unsigned(area.bottom - area.top), False);
+        XFlush(sdl.display);
+        p.putPending = true;
+        return;
+    }
+    putInPieces(area);
+}
+
+// `area` to the X window in plain XPutImage requests, StagePixels at a time.
+void putInPieces(const RECT& area)
+{
+    Presenter& p = sdl.presenter;
+    const int width = area.right - area.left;
+    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
+    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
+        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
+        convertForX({area.left, top, area.right, top + rows}, reinterpret_cast<char*>(p.stage),
+                    width * 4);
         XImage image = {};
         image.width = width;
         image.height = rows;
@@ -423,11 +558,12 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
     }
 }
 
-// Whether the window can show the layer's pixels at all: SDL's window
-// surface, else the X path. Null, or why not.
+// Whether the window can show the layer's pixels at all: on X11 the X path
+// where the visual allows (every screen of depth 24 or 30), else SDL's
+// window surface. Null, or why not.
 const char* findPresentPath()
 {
-    if (SDL_GetWindowSurface(sdl.window))
+    if (prepareXPath() || SDL_GetWindowSurface(sdl.window))
         return nullptr;
     char what[160];
     std::snprintf(what, sizeof what, "the screen cannot show the picture");
@@ -436,8 +572,6 @@ const char* findPresentPath()
         std::snprintf(what, sizeof what,
                       "the screen's depth of %d bits cannot show the picture (24 or 30 can)",
                       attributes.depth);
-    if (prepareXPath())
-        return nullptr;
     return failWith(what);
 }
 
@@ -712,7 +846,7 @@ void backendPresent(int width, int height, RECT changed)
     if (!sdl.window || width <= 0 || height <= 0)
         return;
     if (p.viaX) {
-        putThroughX(changed);
+        putThroughX(width, height, changed);
         return;
     }
     // Fetched at every present: SDL makes a new surface after a size change,

@@ -105,6 +105,9 @@ constexpr LayerPixelFormat ColorrefPixels = {0, 8, 16, 0};
 // `pitch` bytes apart (a multiple of 4) starting at the area's top-left
 // pixel. The part of `area` outside the client area is left as it was.
 void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format);
+// The pixel at (x, y) of the client area as it is in memory, for tests;
+// CLR_INVALID outside the client area.
+COLORREF layerPixel(int x, int y);
 // Every SetPixel call, inside the client area or not.
 long layerSetPixelCalls();
 // During a render pass what changed is shown at most once per interval (a

@@ -217,9 +217,7 @@ COLORREF headlessPixel(int x, int y)
     if (!GetClientRect(layerWindow(), &client) || x < 0 || y < 0 || x >= client.right ||
         y >= client.bottom)
         return CLR_INVALID;
-    COLORREF pixel = CLR_INVALID;
-    layerCopyPixels({x, y, x + 1, y + 1}, &pixel, sizeof pixel, ColorrefPixels);
-    return pixel;
+    return layerPixel(x, y);
 }
 
 void headlessDesktopPlace(int x, int y)

@@ -83,6 +83,15 @@ struct Presentation {
     std::int64_t intervalNs;
 };
 
+// Columns that a fill of the whole client area left in one colour, and that
+// nothing has written since: a present writes that colour for them without
+// reading the pixels (a click's erase, before the pass reaches them).
+struct UniformColumns {
+    std::int64_t left;
+    std::int64_t right; // empty when right <= left
+    COLORREF colour;
+};
+
 struct PixelMemory {
     COLORREF* pixels;
     std::size_t bytes; // mapped
@@ -102,6 +111,7 @@ struct Gdi {
     // SetPixel calls up to the last clock check, and the calls left until the
     // next, counted down from intervalCalls: one instruction counts a call
     // and tests it. All 0 at the start: the first call checks the clock.
+    UniformColumns uniform;
     long pixelCallsBefore;
     long intervalCalls;
     long callsToClockCheck;
@@ -213,6 +223,19 @@ void markChanged(const RECT& area)
         gdi.presentation.waitingSinceNs = nowNs();
 }
 
+// Columns first to end - 1 are being written: what stays uniform is the
+// larger part on either side.
+void writingColumns(std::int64_t first, std::int64_t end)
+{
+    UniformColumns& u = gdi.uniform;
+    if (end <= u.left || first >= u.right)
+        return;
+    if (first - u.left >= u.right - end)
+        u.right = first;
+    else
+        u.left = end;
+}
+
 // The pixel at (x, y) of a device context, or null outside its clip.
 COLORREF* pixelOf(const DeviceContext* dc, int x, int y)
 {
@@ -259,6 +282,15 @@ void fillArea(const RECT& area, COLORREF colour)
             std::fill(row + left, row + right, colour);
         }
     }
+    const RECT client = clientRect();
+    if (area.left == 0 && area.top == 0 && area.right == client.right &&
+        area.bottom == client.bottom)
+        gdi.uniform = {0, client.right, colour};
+    else if (colour != gdi.uniform.colour)
+        writingColumns(area.left, area.right);
+    // SetPixel notes its next column afresh, so that no column it writes
+    // stays counted as uniform.
+    forgetColumns();
     markChanged(area);
 }
 
@@ -288,6 +320,7 @@ bool relayoutPixels(int newWidth, int newHeight)
     }
     gdi.current = 1 - gdi.current;
     useLayout(newWidth, newHeight);
+    gdi.uniform = {};
     return true;
 }
 
@@ -327,6 +360,14 @@ inline void copyPixels(const COLORREF* __restrict from, std::uint32_t* __restric
     }
 }
 
+template <ChannelOrder order>
+std::uint32_t converted(COLORREF c, const LayerPixelFormat& format)
+{
+    std::uint32_t pixel;
+    copyPixels<order>(&c, &pixel, 1, format);
+    return pixel;
+}
+
 // Rows are taken in bands of BandRows, strip after strip within a band: the
 // rows written stay few enough for the processor to keep their pages and
 // lines at hand, and each strip is read a run at a time.
@@ -336,6 +377,8 @@ template <ChannelOrder order>
 void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
               const LayerPixelFormat& format)
 {
+    const UniformColumns& uniform = gdi.uniform;
+    const std::uint32_t uniformPixel = converted<order>(uniform.colour, format);
     for (LONG bandTop = area.top; bandTop < area.bottom; bandTop += BandRows) {
         const LONG bandBottom = bandTop + BandRows < area.bottom ? bandTop + BandRows : area.bottom;
         for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
@@ -345,6 +388,11 @@ void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
             const COLORREF* from = gdi.pixels + pixelIndex(first, bandTop);
             std::uint32_t* to =
                 rows + std::size_t(bandTop - area.top) * pitchPixels + (first - area.left);
+            if (first >= uniform.left && end <= uniform.right) {
+                for (LONG y = bandTop; y < bandBottom; ++y, to += pitchPixels)
+                    std::fill(to, to + (end - first), uniformPixel);
+                continue;
+            }
             for (LONG y = bandTop; y < bandBottom; ++y) {
                 // A whole strip row has a count the compiler knows.
                 if (end - first == StripWidth)
@@ -389,6 +437,7 @@ void resizeClientArea(int width, int height)
 
 void closeClientArea()
 {
+    gdi.uniform = {};
     for (DeviceContext& dc : gdi.deviceContexts)
         closeDeviceContext(dc);
     useLayout(0, 0);
@@ -439,6 +488,7 @@ void useColumn(DeviceContext& dc, int x)
 {
     dc.columnX = x;
     dc.column = gdi.pixels + pixelIndex(x, 0);
+    writingColumns(x, x + 1);
     Presentation& p = gdi.presentation;
     if (x < p.writtenLeft)
         p.writtenLeft = x;
@@ -501,6 +551,7 @@ void resetGdi()
         dc = {};
     for (Brush& brush : gdi.brushes)
         brush = {};
+    gdi.uniform = {};
     gdi.pixelCallsBefore = 0;
     gdi.intervalCalls = 0;
     gdi.callsToClockCheck = 0;
@@ -527,6 +578,13 @@ void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat f
         copyRows<SwappedOrder>(inside, first, pitchPixels, format);
     else
         copyRows<AnyOrder>(inside, first, pitchPixels, format);
+}
+
+COLORREF layerPixel(int x, int y)
+{
+    if (unsigned(x) >= unsigned(gdi.width) || unsigned(y) >= unsigned(gdi.height))
+        return CLR_INVALID;
+    return gdi.pixels[pixelIndex(x, y)];
 }
 
 void layerSetPresentInterval(long nanoseconds)

@@ -124,4 +124,63 @@ TEST(Presenting, AResizeDuringAPassLosesNoColumn)
     }
 }
 
+// Writes and fills in any order, each shown by the present after the
+// message that made it: columns left in one colour by a fill of the whole
+// client area go to the screen without being read, and must still be
+// exactly the pixels once anything has been written into them.
+TEST(Presenting, ScatteredWritesAndFillsReachTheScreen)
+{
+    HWND window = headlessWindow(61, 37);
+    ShowWindow(window, SW_SHOW);
+    headlessPresentInterval(0);
+    headlessKeepScreen(nullptr, nullptr);
+    HBRUSH grey = CreateSolidBrush(0x808080);
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    const RECT whole = {0, 0, 61, 37};
+    const RECT middle = {20, 5, 31, 30};
+    struct Step {
+        const char* name;
+        void (*act)(HDC context, HBRUSH grey, HBRUSH white, const RECT& whole,
+                    const RECT& middle);
+    };
+    const Step steps[] = {
+        {"a fill of the whole client area",
+         [](HDC dc, HBRUSH g, HBRUSH, const RECT& w, const RECT&) { FillRect(dc, &w, g); }},
+        {"pixels in columns out of order",
+         [](HDC dc, HBRUSH, HBRUSH, const RECT&, const RECT&) {
+             SetPixel(dc, 40, 3, 0x0000FF);
+             SetPixel(dc, 7, 30, 0x00FF00);
+             SetPixel(dc, 40, 4, 0xFF0000);
+             SetPixel(dc, 60, 36, 0x123456);
+             SetPixel(dc, 0, 0, 0x654321);
+         }},
+        {"a fill of part of some columns",
+         [](HDC dc, HBRUSH, HBRUSH wh, const RECT&, const RECT& m) { FillRect(dc, &m, wh); }},
+        {"a pixel inside that part, and one beside it",
+         [](HDC dc, HBRUSH, HBRUSH, const RECT&, const RECT&) {
+             SetPixel(dc, 25, 10, 0x00FFFF);
+             SetPixel(dc, 33, 10, 0xFF00FF);
+         }},
+        {"a pixel, the whole client area again, then a pixel in the same column",
+         [](HDC dc, HBRUSH g, HBRUSH, const RECT& w, const RECT&) {
+             SetPixel(dc, 40, 2, 0x00FF00);
+             FillRect(dc, &w, g);
+             SetPixel(dc, 40, 20, 0x0000FF);
+         }},
+    };
+    HDC context = GetDC(window);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(context, grey, white, whole, middle);
+        PostMessageA(window, 0x0400, 0, 0); // WM_USER
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(headlessScreenDifferences(), 0);
+    }
+    ReleaseDC(window, context);
+    DeleteObject(grey);
+    DeleteObject(white);
+}
+
 } // namespace

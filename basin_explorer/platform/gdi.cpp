@@ -159,6 +159,7 @@ void setClip(DeviceContext& dc, const RECT& clip)
 void closeDeviceContext(DeviceContext& dc)
 {
     dc = {};
+    dc.columnX = -1;
 }
 
 std::size_t pixelsFor(int width, int height)
@@ -496,6 +497,17 @@ void useColumn(DeviceContext& dc, int x)
         p.writtenRight = x + 1;
 }
 
+// A column that SetPixel has not written since the last present or the
+// last write elsewhere: false when it lies outside the clip (always, for a
+// device context not in use, whose clip is empty).
+bool enterColumn(DeviceContext& dc, int x)
+{
+    if (std::uint64_t(x - dc.left) >= std::uint64_t(dc.width))
+        return false;
+    useColumn(dc, x);
+    return true;
+}
+
 } // namespace
 
 // What changed since the last present, within the client area.
@@ -690,13 +702,15 @@ COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 {
     COLORREF result = CLR_INVALID;
     const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(context) - DeviceContextBase;
-    DeviceContext* dc = k < std::uintptr_t(MaxDeviceContexts) ? &gdi.deviceContexts[k] : nullptr;
-    if (dc && std::uint64_t(x - dc->left) < std::uint64_t(dc->width) &&
-        std::uint64_t(y - dc->top) < std::uint64_t(dc->height)) {
-        result = colour & 0x00FFFFFF;
-        if (x != dc->columnX)
-            useColumn(*dc, x);
-        dc->column[std::size_t(unsigned(y)) * StripWidth] = result;
+    if (k < std::uintptr_t(MaxDeviceContexts)) {
+        DeviceContext& dc = gdi.deviceContexts[k];
+        // The column last written lies inside the clip: only a new column
+        // is tested against it.
+        if ((x == dc.columnX || enterColumn(dc, x)) &&
+            std::uint64_t(y - dc.top) < std::uint64_t(dc.height)) {
+            result = colour & 0x00FFFFFF;
+            dc.column[std::size_t(unsigned(y)) * StripWidth] = result;
+        }
     }
     if (--gdi.callsToClockCheck < 0)
         return presentIfDue(result);

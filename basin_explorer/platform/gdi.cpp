@@ -84,8 +84,11 @@ struct Presentation {
 };
 
 // Columns that a fill of the whole client area left in one colour, and that
-// nothing has written since: a present writes that colour for them without
-// reading the pixels (a click's erase, before the pass reaches them).
+// nothing has written since. The strips that lie wholly among them are not
+// in memory at all: the fill writes nothing there, a present writes the
+// colour for them without reading, and a strip is filled in memory only when
+// something is about to write into it (a click's erase, then the pass,
+// column by column, into strips just filled and still at hand).
 struct UniformColumns {
     std::int64_t left;
     std::int64_t right; // empty when right <= left
@@ -224,17 +227,70 @@ void markChanged(const RECT& area)
         gdi.presentation.waitingSinceNs = nowNs();
 }
 
-// Columns first to end - 1 are being written: what stays uniform is the
-// larger part on either side.
+// The strips wholly among the uniform columns: [*first, *end).
+void uniformStrips(int* first, int* end)
+{
+    const UniformColumns& u = gdi.uniform;
+    *first = int((u.left + StripWidth - 1) / StripWidth);
+    *end = u.right > u.left ? int(u.right / StripWidth) : *first;
+    if (*end < *first)
+        *end = *first;
+}
+
+bool stripInMemory(int strip)
+{
+    int first;
+    int end;
+    uniformStrips(&first, &end);
+    return strip < first || strip >= end;
+}
+
+void fillStrips(int first, int end, COLORREF colour)
+{
+    if (end > first)
+        std::fill(gdi.pixels + first * gdi.stripPixels, gdi.pixels + end * gdi.stripPixels,
+                  colour);
+}
+
+// Fewer uniform columns: the strips that stop lying wholly among them are
+// filled in memory first.
+void narrowUniform(std::int64_t left, std::int64_t right)
+{
+    int first;
+    int end;
+    uniformStrips(&first, &end);
+    UniformColumns& u = gdi.uniform;
+    u.left = left;
+    u.right = right;
+    int keptFirst;
+    int keptEnd;
+    uniformStrips(&keptFirst, &keptEnd);
+    if (keptEnd <= keptFirst) {
+        fillStrips(first, end, u.colour);
+        return;
+    }
+    fillStrips(first, keptFirst < end ? keptFirst : end, u.colour);
+    fillStrips(keptEnd > first ? keptEnd : first, end, u.colour);
+}
+
+// Columns first to end - 1 are about to be written: what stays uniform is
+// the larger part on either side.
 void writingColumns(std::int64_t first, std::int64_t end)
 {
-    UniformColumns& u = gdi.uniform;
+    const UniformColumns& u = gdi.uniform;
     if (end <= u.left || first >= u.right)
         return;
     if (first - u.left >= u.right - end)
-        u.right = first;
+        narrowUniform(u.left, first);
     else
-        u.left = end;
+        narrowUniform(end, u.right);
+}
+
+// Every strip in memory, none uniform any more.
+void fillUniformStrips()
+{
+    narrowUniform(0, 0);
+    gdi.uniform = {};
 }
 
 // The pixel at (x, y) of a device context, or null outside its clip.
@@ -268,7 +324,16 @@ void fillArea(const RECT& area, COLORREF colour)
 {
     if (isEmpty(area))
         return;
+    const RECT client = clientRect();
+    if (area.left == 0 && area.top == 0 && area.right == client.right &&
+        area.bottom == client.bottom)
+        gdi.uniform = {0, client.right, colour};
+    else if (colour != gdi.uniform.colour)
+        writingColumns(area.left, area.right);
     for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
+        // Uniform in this colour already, and not in memory.
+        if (!stripInMemory(strip))
+            continue;
         const int left = strip * StripWidth > area.left ? 0 : area.left - strip * StripWidth;
         const int right = area.right - strip * StripWidth < StripWidth
                               ? area.right - strip * StripWidth
@@ -283,12 +348,6 @@ void fillArea(const RECT& area, COLORREF colour)
             std::fill(row + left, row + right, colour);
         }
     }
-    const RECT client = clientRect();
-    if (area.left == 0 && area.top == 0 && area.right == client.right &&
-        area.bottom == client.bottom)
-        gdi.uniform = {0, client.right, colour};
-    else if (colour != gdi.uniform.colour)
-        writingColumns(area.left, area.right);
     // SetPixel notes its next column afresh, so that no column it writes
     // stays counted as uniform.
     forgetColumns();
@@ -303,6 +362,7 @@ bool relayoutPixels(int newWidth, int newHeight)
     PixelMemory& spare = gdi.memory[1 - gdi.current];
     if (!reserve(spare, pixelsFor(newWidth, newHeight)))
         return false;
+    fillUniformStrips();
     const int keepWidth = gdi.width < newWidth ? gdi.width : newWidth;
     const int keepHeight = gdi.height < newHeight ? gdi.height : newHeight;
     const std::size_t newStripPixels = std::size_t(StripWidth) * newHeight;
@@ -389,7 +449,7 @@ void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
             const COLORREF* from = gdi.pixels + pixelIndex(first, bandTop);
             std::uint32_t* to =
                 rows + std::size_t(bandTop - area.top) * pitchPixels + (first - area.left);
-            if (first >= uniform.left && end <= uniform.right) {
+            if (!stripInMemory(strip)) {
                 for (LONG y = bandTop; y < bandBottom; ++y, to += pitchPixels)
                     std::fill(to, to + (end - first), uniformPixel);
                 continue;
@@ -596,7 +656,7 @@ COLORREF layerPixel(int x, int y)
 {
     if (unsigned(x) >= unsigned(gdi.width) || unsigned(y) >= unsigned(gdi.height))
         return CLR_INVALID;
-    return gdi.pixels[pixelIndex(x, y)];
+    return stripInMemory(x / StripWidth) ? gdi.pixels[pixelIndex(x, y)] : gdi.uniform.colour;
 }
 
 void layerSetPresentInterval(long nanoseconds)
@@ -720,5 +780,7 @@ COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
 COLORREF GetPixel(HDC context, int x, int y)
 {
     const COLORREF* pixel = pixelOf(deviceContextFrom(context), x, y);
-    return pixel ? *pixel : CLR_INVALID;
+    if (!pixel)
+        return CLR_INVALID;
+    return stripInMemory(x / StripWidth) ? *pixel : gdi.uniform.colour;
 }

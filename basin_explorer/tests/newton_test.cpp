@@ -46,6 +46,35 @@ TEST(ComplexArithmetic, QuotientAndModulusSpecialValues)
     EXPECT_EQ(one.im, 0.0f);
 }
 
+// The sign bit counts: equal magnitudes are told apart only by the sign of
+// a zero part.
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(ComplexArithmetic, QuotientDividesThroughByTheLargerPart)
+{
+    struct Case {
+        const char* name;
+        ComplexF dividend;
+        ComplexF divisor;
+        ComplexF quotient;
+    };
+    const Case cases[] = {
+        {"larger real part: (3 + i)/(2 + i)", {3, 1}, {2, 1}, {1.4f, -0.2f}},
+        {"larger imaginary part: (1 + 3i)/(1 + 2i)", {1, 3}, {1, 2}, {1.4f, 0.2f}},
+        // Through the real part it would be (+0, 1).
+        {"equal magnitudes, by the imaginary part: (1 + i)/(1 - i)", {1, 1}, {1, -1}, {-0.0f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ComplexF q = c.dividend / c.divisor;
+        EXPECT_TRUE(sameBits(q.re, c.quotient.re)) << q.re;
+        EXPECT_TRUE(sameBits(q.im, c.quotient.im)) << q.im;
+    }
+}
+
 TEST(ComplexArithmetic, ProductRoundsOnceFromDouble)
 {
     // (1 + 2^-13)^2 - (2^-13)^2 = 1 + 2^-12 exactly; rounding each product to
@@ -135,6 +164,31 @@ TEST(ColourForCount, BandEdges)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(colourForCount(c.count), c.colour);
     }
+}
+
+TEST(ColourForCount, EveryCountHasTheColourOfItsBand)
+{
+    struct Band {
+        int firstCount;
+        int lastCount;
+        COLORREF colour;
+    };
+    const Band bands[] = {
+        {1, 3, 0x000080},   {4, 6, 0x008000},   {7, 9, 0x800000},   {10, 12, 0x0000FF},
+        {13, 15, 0x00FF00}, {16, 18, 0xFF0000}, {19, 21, 0x0000C0}, {22, 24, 0x00C000},
+        {25, 27, 0xC00000}, {28, 30, 0x404000}, {31, 33, 0x400040}, {34, 36, 0x004040},
+        {37, 39, 0x0040C0}, {40, 42, 0x40C000}, {43, 45, 0xC00040}, {46, 48, 0xC04000},
+        {49, 50, 0x40C000},
+    };
+    int count = 1;
+    for (const Band& band : bands) {
+        ASSERT_EQ(band.firstCount, count);
+        for (; count <= band.lastCount; ++count) {
+            SCOPED_TRACE(count);
+            EXPECT_EQ(colourForCount(count), band.colour);
+        }
+    }
+    EXPECT_EQ(count, NewtonStepLimit + 1);
 }
 
 TEST(ColourForCount, ThreeCountsShareEachBandUpTo48)

@@ -267,6 +267,76 @@ TEST_P(KernelPath, StepSizeTestMatchesTheRoundedHypotenuse)
     EXPECT_EQ(mismatches, 0);
 }
 
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_P(KernelPath, QuotientMatchesThePlainOperatorBitForBit)
+{
+    // The Newton step never shows the sign of a zero quotient part (the
+    // iterate it is taken from is no zero there), so the quotient is held
+    // against the plain operator on its own, in every lane.
+    struct Case {
+        const char* name;
+        ComplexF dividend;
+        ComplexF divisor;
+        ComplexF quotient;
+    };
+    const Case cases[] = {
+        {"larger real part: (3 + i)/(2 + i)", {3, 1}, {2, 1}, {1.4f, -0.2f}},
+        {"larger imaginary part: (1 + 3i)/(1 + 2i)", {1, 3}, {1, 2}, {1.4f, 0.2f}},
+        {"equal magnitudes, by the imaginary part: (1 + i)/(1 - i)", {1, 1}, {1, -1}, {-0.0f, 1}},
+    };
+    constexpr int RunLength = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int position = 0; position < RunLength; ++position) {
+            SCOPED_TRACE(position);
+            std::vector<ComplexF> dividends(RunLength, ComplexF{2, -1});
+            std::vector<ComplexF> divisors(RunLength, ComplexF{0.5f, 3});
+            dividends[position] = c.dividend;
+            divisors[position] = c.divisor;
+            std::vector<ComplexF> quotients(RunLength);
+            divideRun(dividends.data(), divisors.data(), RunLength, quotients.data(),
+                      GetParam());
+            const ComplexF q = quotients[position];
+            EXPECT_TRUE(sameBits(q.re, c.quotient.re)) << q.re;
+            EXPECT_TRUE(sameBits(q.im, c.quotient.im)) << q.im;
+        }
+    }
+
+    // Random pairs, special parts and equal magnitudes among them.
+    std::mt19937 random(13);
+    const int n = 100000;
+    std::vector<ComplexF> dividends(n);
+    std::vector<ComplexF> divisors(n);
+    for (int k = 0; k < n; ++k) {
+        dividends[k] = randomStart(random);
+        divisors[k] = randomStart(random);
+        if (k % 4 == 0)
+            divisors[k].im = random() % 2 ? divisors[k].re : -divisors[k].re;
+    }
+    std::vector<ComplexF> quotients(n);
+    divideRun(dividends.data(), divisors.data(), n, quotients.data(), GetParam());
+    long mismatches = 0;
+    for (int k = 0; k < n; ++k) {
+        const ComplexF expected = dividends[k] / divisors[k];
+        const ComplexF q = quotients[k];
+        // NaN payloads may differ; any NaN is a NaN.
+        const bool same = (sameBits(q.re, expected.re) ||
+                           (std::isnan(q.re) && std::isnan(expected.re))) &&
+                          (sameBits(q.im, expected.im) ||
+                           (std::isnan(q.im) && std::isnan(expected.im)));
+        if (!same && mismatches++ < 5)
+            ADD_FAILURE() << "(" << dividends[k].re << ", " << dividends[k].im << ") / ("
+                          << divisors[k].re << ", " << divisors[k].im << ") gave (" << q.re
+                          << ", " << q.im << "), the operator (" << expected.re << ", "
+                          << expected.im << ")";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, KernelPath,
                          ::testing::Values(NewtonIsaPlain, NewtonIsaSse2, NewtonIsaAvx2),
                          [](const ::testing::TestParamInfo<NewtonIsa>& info) {

@@ -95,7 +95,8 @@ TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
         EXPECT_EQ(entryValue(entry, "Exec"), prefix + "/" + BIN_DIR + "/" + p.name);
         EXPECT_EQ(entryValue(entry, "Icon"), p.name);
         EXPECT_EQ(entryValue(entry, "Terminal"), "false");
-        EXPECT_EQ(entryValue(entry, "Categories"), "Education;Science;Math;");
+        // One main category, so that the menu lists the program once.
+        EXPECT_EQ(entryValue(entry, "Categories"), "Education;Math;");
         EXPECT_EQ(entryValue(entry, "StartupWMClass"), p.wmClass);
         EXPECT_NE(entryValue(entry, "Name"), "(missing)");
         EXPECT_NE(entryValue(entry, "Comment"), "(missing)");
@@ -110,11 +111,9 @@ TEST_F(DesktopInstall, EntriesPassDesktopFileValidate)
         SCOPED_TRACE(p.name);
         int status = 0;
         const std::string output = run("desktop-file-validate '" + entryPath(p) + "'", status);
-        // Hints are allowed: the required categories name two main categories,
-        // which the validator mentions without objecting.
+        // Quiet: no error, no warning, not even a hint.
         EXPECT_EQ(status, 0) << output;
-        EXPECT_EQ(output.find("error:"), std::string::npos) << output;
-        EXPECT_EQ(output.find("warning:"), std::string::npos) << output;
+        EXPECT_EQ(output, "");
     }
 }
 

@@ -7,6 +7,8 @@
 // picture that of the final view and size.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "clicked_view.h"
+#include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
 
@@ -19,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-char emptyCommandLine[] = "";
 
 // Client areas small enough that hundreds of render passes stay quick under
 // the sanitizers; the storm itself is queued during the first, full-size pass.
@@ -78,8 +78,6 @@ void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted
     }
 }
 
-constexpr int RunEnded = 99;
-
 void onIdle(int idleCount)
 {
     script.pixelCallsAtEnd = headlessSetPixelCalls();
@@ -91,12 +89,7 @@ void onIdle(int idleCount)
 
 int runProgram()
 {
-    headlessReset();
-    clearMessageLog();
-    currentView = InitialView;
-    headlessOnIdle(onIdle);
-    headlessRecord(record);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    return ::runProgram(onIdle, record);
 }
 
 void resetScript()
@@ -120,17 +113,13 @@ ViewState clickedView(ViewState view, const std::vector<Click>& clicks, size_t f
 {
     RECT outer;
     GetWindowRect(headlessTopWindow(), &outer);
-    const ViewState saved = currentView;
-    currentView = view;
-    for (size_t k = first; k < first + count; ++k) {
-        recentreOnClick(float(outer.left + 4), float(outer.right - 4), float(outer.top + 19),
-                        float(outer.bottom - 6), float(outer.left + 4 + clicks[k].handledAt.x),
-                        float(outer.top + 19 + clicks[k].handledAt.y));
-        clicks[k].button == BackendLeft ? zoomIn() : zoomOut();
-    }
-    const ViewState clicked = currentView;
-    currentView = saved;
-    return clicked;
+    const ScreenRect client =
+        estimatedClientRect({int(outer.left), int(outer.top), int(outer.right), int(outer.bottom)});
+    for (size_t k = first; k < first + count; ++k)
+        view = ::clickedView(view, client, client.left + clicks[k].handledAt.x,
+                           client.top + clicks[k].handledAt.y,
+                           clicks[k].button == BackendLeft ? zoomIn : zoomOut);
+    return view;
 }
 
 // Bit for bit, so that infinities and NaNs compare as the arithmetic made them.

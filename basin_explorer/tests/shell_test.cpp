@@ -4,6 +4,8 @@
 // pixels that the run leaves in the client area.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "clicked_view.h"
+#include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
 
@@ -27,9 +29,6 @@ struct Run {
 
 Run run;
 
-// The exit code of a run that the test itself ends.
-constexpr int RunEnded = 99;
-
 void onIdle(int idleCount)
 {
     if (idleCount != 0) {
@@ -42,34 +41,23 @@ void onIdle(int idleCount)
         run.action();
 }
 
-char emptyCommandLine[] = "";
-
 // Runs the program from the initial view. The action plays the user once,
 // at the first moment the program waits after start-up; the log then holds
 // only what followed (or everything, with logStartUp). The run ends at the
 // next wait with RunEnded unless the action ends it first.
 int runProgram(void (*action)(), bool logStartUp = false)
 {
-    headlessReset();
-    clearMessageLog();
-    currentView = InitialView;
     run = {action, logStartUp};
-    headlessOnIdle(onIdle);
-    headlessRecord(logMessage);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    return ::runProgram(onIdle, logMessage);
 }
 
-// The view that a click at the client point (x, y) makes of `view`.
+// The view that a click at the client point (x, y) makes of `view`: on this
+// layer the shell's estimate of the client rectangle is the client area.
 ViewState clickedView(ViewState view, int x, int y, void (*zoom)())
 {
-    const ViewState saved = currentView;
-    currentView = view;
-    recentreOnClick(float(ClientLeft), float(ClientLeft + ClientWidth), float(ClientTop),
-                    float(ClientTop + ClientHeight), float(ClientLeft + x), float(ClientTop + y));
-    zoom();
-    const ViewState clicked = currentView;
-    currentView = saved;
-    return clicked;
+    const ScreenRect client = {ClientLeft, ClientTop, ClientLeft + ClientWidth,
+                               ClientTop + ClientHeight};
+    return ::clickedView(view, client, ClientLeft + x, ClientTop + y, zoom);
 }
 
 void expectView(ViewState expected)
@@ -312,8 +300,7 @@ TEST_F(ShellTest, WithoutAWindowOneLineOnStderrAndExitCode1)
         c.prepare();
         headlessOnIdle([](int) { ADD_FAILURE() << "the program waited without a window"; });
         testing::internal::CaptureStderr();
-        const int exitCode =
-            WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+        const int exitCode = callWinMain();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(exitCode, 1);
     }

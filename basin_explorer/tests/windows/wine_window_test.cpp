@@ -125,15 +125,12 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
                         &clicked))
         << clicked;
     // The view that the click makes, from Wine's window rectangle.
-    const int left = client.x - FrameLeft;
-    const int top = client.y - FrameTop;
-    const int right = client.x + client.width + FrameRight;
-    const int bottom = client.y + client.height + FrameBottom;
-    currentView = InitialView;
-    recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
-                    float(cursorX), float(cursorY));
-    zoomIn();
-    EXPECT_EQ(describe(waitForPicture(session.connection, window, currentView, client.width,
+    const ScreenRect outer = {client.x - FrameLeft, client.y - FrameTop,
+                              client.x + client.width + FrameRight,
+                              client.y + client.height + FrameBottom};
+    const ViewState afterClick =
+        clickedView(InitialView, estimatedClientRect(outer), cursorX, cursorY, zoomIn);
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, afterClick, client.width,
                                       client.height, 20)),
               "")
         << "picture after the left click";
@@ -145,7 +142,7 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     ASSERT_TRUE(xdotool(session.display, "windowsize " + std::to_string(window) + " 400 300",
                         &resized))
         << resized;
-    EXPECT_EQ(describe(waitForPicture(session.connection, window, currentView, 400, 300, 20)),
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, afterClick, 400, 300, 20)),
               "")
         << "picture after the resize to 400 x 300";
 

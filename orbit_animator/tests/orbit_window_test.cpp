@@ -6,7 +6,7 @@
 
 #include "orbit_animator/kick_schedule.h"
 #include "orbit_animator/standard_map.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
@@ -24,27 +24,13 @@ const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
 constexpr int Side = 500;
 typedef std::bitset<Side * Side> Picture;
 
-class OrbitWindowTest : public ::testing::Test {
+class OrbitWindowTest : public XSessionTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
-    }
-    void TearDown() override
-    {
-        endProgram(program);
-        stopXSession(session);
-    }
-
     Window start(const std::vector<std::string>& arguments)
     {
         program = startProgram(ProgramPath, arguments, displayEnvironment(session.display), false);
         return waitForWindow(session.connection, "Veltrane", nullptr, 20);
     }
-
-    XSession session;
-    Program program;
 };
 
 // The window's white pixels; false if any pixel is neither black nor white.

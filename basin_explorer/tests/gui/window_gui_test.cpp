@@ -7,7 +7,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
@@ -24,12 +24,13 @@ constexpr double ProgramEndsSeconds = 10;
 // server to appear.
 constexpr double GivesUpSeconds = 1;
 
-class WindowGuiTest : public ::testing::Test {
+class WindowGuiTest : public XSessionTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        XSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0) << "cannot start " << BASIN_EXPLORER_PATH;
         window = waitForWindow(session.connection, nullptr, "Orbelin1", WindowAppearsSeconds);
@@ -42,8 +43,7 @@ protected:
         if (program.pid > 0 && !waitForExit(program, 0, status) && window)
             sendDeleteWindow(session.connection, window);
         waitForExit(program, ProgramEndsSeconds, status);
-        endProgram(program);
-        stopXSession(session);
+        XSessionTest::TearDown();
     }
 
     Geometry client() { return windowGeometry(session.connection, window); }
@@ -58,8 +58,6 @@ protected:
         EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
     }
 
-    XSession session;
-    Program program;
     Window window = 0;
 };
 

@@ -13,7 +13,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <string>
 
@@ -40,7 +40,7 @@ std::string wineBinary()
 }
 
 // One Wine session: Xvfb, a fresh prefix in the build folder, the program.
-class WineWindow : public ::testing::Test {
+class WineWindow : public XSessionTest {
 protected:
     void SetUp() override
     {
@@ -48,8 +48,9 @@ protected:
         wine = wineBinary();
         if (wine.empty())
             GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        XSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         removeTree(WinePrefix);
         std::vector<std::string> environment = displayEnvironment(session.display);
@@ -71,7 +72,7 @@ protected:
                               " -k 2>/dev/null",
                           code);
         }
-        stopXSession(session);
+        XSessionTest::TearDown();
         removeTree(WinePrefix);
     }
 
@@ -95,8 +96,6 @@ protected:
     static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
 
     std::string wine;
-    XSession session;
-    Program program;
     bool wineStarted = false;
     Window window = 0;
     Geometry client;

@@ -7,11 +7,14 @@
 #include "standard_map.h"
 
 #include <GL/glut.h>
+#ifndef _WIN32
 #include <GL/glx.h>
 #include <X11/Xutil.h>
+#endif
 
 namespace {
 
+#ifndef _WIN32
 // freeglut names no window class; desktop launchers match res_class against
 // their StartupWMClass. The new window's context is current right after
 // glutCreateWindow, so its display and drawable are that window's.
@@ -26,6 +29,7 @@ void nameWindowClass()
     XSetClassHint(display, glXGetCurrentDrawable(), &hint);
     XFlush(display);
 }
+#endif
 
 void emitVertex(void*, float x, float y)
 {
@@ -68,11 +72,13 @@ int main(int argc, char** argv)
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(500, 500);
     glutCreateWindow("Veltrane");
+#ifndef _WIN32
     nameWindowClass();
+#endif
     setupProjection();
     glutDisplayFunc(onDisplay);
     glutIdleFunc(onIdle);
-    // freeglut ends the process itself when the window is closed.
+    // GLUT ends the process itself when the window is closed.
     glutMainLoop();
     return 0;
 }

@@ -2,10 +2,14 @@
 # when they are missing. As root it runs apt-get (update once, then install);
 # otherwise it prints the exact command and stops.
 
-BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libgtest-dev libbenchmark-dev"
-TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind"
-# Only the Windows build and its checks need these; their tests skip without them.
-OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 desktop-file-utils"
+BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libgtest-dev libbenchmark-dev"
+# The Debian package's tests build it (dpkg-shlibdeps is dpkg-dev's; CPack
+# finds the binaries with file) and check it with lintian, appstreamcli and
+# desktop-file-validate.
+TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind dpkg-dev file lintian appstream desktop-file-utils"
+# Only the Windows build, its installer and their checks need these; their
+# tests skip without them.
+OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"
 
 missingPackages() {
     local package

@@ -23,11 +23,16 @@ struct Headless {
     char className[256];
     char title[256];
     POINT clientOrigin;
+    // The size the window has now; the layer learns it from the
+    // BackendResized queued with each change.
+    int clientWidth;
+    int clientHeight;
     POINT cursor;
     BackendEvent events[EventCapacity];
     int firstEvent;
     int eventCount;
     HeadlessIdle idle;
+    void* idleContext;
     int idleCount;
     int emptyIdles; // idle calls in a row that queued nothing
     int presents;
@@ -64,7 +69,7 @@ BackendEvent pointerEvent(BackendEventKind kind, BackendButton button, int x, in
 // ---- The backend ------------------------------------------------------------
 
 const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
-                              int x, int y, int*, int*)
+                              int x, int y, int* clientWidth, int* clientHeight)
 {
     if (headless.refusal) {
         const char* refusal = headless.refusal;
@@ -77,6 +82,8 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     std::snprintf(headless.title, sizeof headless.title, "%s", title);
     const POINT place = headless.desktopPlaceSet ? headless.desktopPlace : DefaultDesktopPlace;
     headless.clientOrigin = placeByDesktop ? place : POINT{x, y};
+    headless.clientWidth = *clientWidth;
+    headless.clientHeight = *clientHeight;
     return nullptr;
 }
 
@@ -96,6 +103,13 @@ POINT backendClientOrigin()
     return headless.clientOrigin;
 }
 
+RECT backendClientRect()
+{
+    const POINT origin = headless.clientOrigin;
+    return {origin.x, origin.y, origin.x + headless.clientWidth,
+            origin.y + headless.clientHeight};
+}
+
 POINT backendCursorPos()
 {
     return headless.cursor;
@@ -105,7 +119,7 @@ bool backendNextEvent(BackendEvent* event, bool wait)
 {
     if (headless.eventCount == 0 && wait) {
         if (headless.idle)
-            headless.idle(headless.idleCount++);
+            headless.idle(headless.idleContext, headless.idleCount++);
         if (headless.eventCount == 0) {
             // An idle function may act without events (invalidate, say):
             // the layer looks at its queue again before it waits once more.
@@ -148,7 +162,9 @@ HWND headlessWindow(int clientWidth, int clientHeight)
     windowClass.lpszClassName = "HeadlessWindow";
     RegisterClassExA(&windowClass);
     return CreateWindowExA(0, "HeadlessWindow", "", WS_OVERLAPPEDWINDOW, 0, 0,
-                           clientWidth + 8, clientHeight + 25, nullptr, nullptr, nullptr, nullptr);
+                           clientWidth + WindowFrame.left + WindowFrame.right,
+                           clientHeight + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 COLORREF headlessPixel(int x, int y)
@@ -158,21 +174,6 @@ COLORREF headlessPixel(int x, int y)
         y >= client.bottom)
         return CLR_INVALID;
     return layerPixels()[long(y) * client.right + x];
-}
-
-long headlessSetPixelCalls()
-{
-    return layerSetPixelCalls();
-}
-
-int headlessOpenDeviceContexts()
-{
-    return layerOpenDeviceContexts();
-}
-
-int headlessLiveBrushes()
-{
-    return layerLiveBrushes();
 }
 
 void headlessDesktopPlace(int x, int y)
@@ -186,14 +187,10 @@ void headlessRefuseWindows(const char* reason)
     headless.refusal = reason;
 }
 
-void headlessOnIdle(HeadlessIdle idle)
+void headlessOnIdle(HeadlessIdle idle, void* context)
 {
     headless.idle = idle;
-}
-
-void headlessRecord(HeadlessRecorder recorder)
-{
-    layerSetSpy(recorder);
+    headless.idleContext = context;
 }
 
 void headlessPress(BackendButton button, int x, int y)
@@ -229,6 +226,15 @@ void headlessKey(int virtualKey, bool down)
 
 void headlessResize(int clientWidth, int clientHeight)
 {
+    headlessMoveAndResize(headless.clientOrigin.x, headless.clientOrigin.y, clientWidth,
+                          clientHeight);
+}
+
+void headlessMoveAndResize(int x, int y, int clientWidth, int clientHeight)
+{
+    headless.clientOrigin = {x, y};
+    headless.clientWidth = clientWidth;
+    headless.clientHeight = clientHeight;
     BackendEvent event = {};
     event.kind = BackendResized;
     event.width = clientWidth;
@@ -249,11 +255,6 @@ void headlessQuit(int exitCode)
     event.kind = BackendQuitRequested;
     event.exitCode = exitCode;
     queue(event);
-}
-
-HWND headlessTopWindow()
-{
-    return layerWindow();
 }
 
 bool headlessShown()

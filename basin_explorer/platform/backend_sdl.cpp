@@ -8,8 +8,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <errno.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +23,8 @@ struct Sdl {
     bool started;
     SDL_Window* window;
     Uint32 windowId;
+    // The arrow that stands for every predefined cursor of the layer.
+    SDL_Cursor* arrow;
     // A surface over the layer's own pixel memory, remade when it changes size.
     SDL_Surface* pixels;
     const COLORREF* wrapped;
@@ -37,16 +45,60 @@ Sdl sdl;
 // X_SendEvent of <X11/Xproto.h>, whose BOOL clashes with the Win32 seam's.
 constexpr unsigned char SendEventRequest = 25;
 
+// The end of a program whose window or display is gone: one line, exit code
+// 1. _exit, not exit: SDL_Quit, registered with atexit, would go on talking
+// to the dead connection. That is what Xlib's own handler, exit(1) from
+// inside the failed call, led to: an abort in Xlib's _XAllocID, or a spin.
+[[noreturn]] void endWith(const char* what, Display* display)
+{
+    std::fprintf(stderr, "%s: %s \"%s\"\n", program_invocation_short_name, what,
+                 DisplayString(display));
+    _exit(1);
+}
+
+[[noreturn]] void endWithWindowGone(Display* display)
+{
+    endWith("the window was destroyed on the display", display);
+}
+
+// The X server ended, or the connection was killed (xkill, xdotool
+// windowkill).
+int endWithConnectionLost(Display* display)
+{
+    endWith("lost the connection to the display", display);
+}
+
+// A DestroyNotify of the window that the program did not ask for: another
+// client destroyed it. Every X event reaches this filter as an
+// SDL_SYSWMEVENT, and none of those is queued.
+int watchForDestroyedWindow(void*, SDL_Event* event)
+{
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    const SDL_SysWMmsg* message = event->syswm.msg;
+    if (message && message->subsystem == SDL_SYSWM_X11 && sdl.xWindow &&
+        message->msg.x11.event.type == DestroyNotify &&
+        message->msg.x11.event.xdestroywindow.window == sdl.xWindow)
+        endWithWindowGone(message->msg.x11.event.xdestroywindow.display);
+    return 0;
+}
+
 // SDL wakes its waiting thread with a ClientMessage to the window, sent on a
 // second connection of its own. When the window is closed just then, the
 // server may take the destroy request of the main connection first; the late
 // send then fails with BadWindow, and Xlib's default handler would end the
 // program with exit code 1 while it shuts down. A send to a window that is
 // gone harms nothing; every other error goes on to the earlier handler.
-int ignoreSendsToGoneWindows(Display* display, XErrorEvent* error)
+//
+// When another client has destroyed the window, SDL's next request about it
+// may fail before the DestroyNotify is read: either one ends the program.
+int handleXError(Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow && error->request_code == SendEventRequest)
         return 0;
+    if (sdl.xWindow && error->resourceid == sdl.xWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable))
+        endWithWindowGone(display);
     return sdl.earlierXErrorHandler(display, error);
 }
 
@@ -56,20 +108,104 @@ const char* failWith(const char* what)
     return sdl.failure;
 }
 
+// SDL_VIDEODRIVER as SDL reads it: driver names in the order to try,
+// separated by commas. Set but empty, it counts as unset.
+const char* requestedDrivers()
+{
+    const char* drivers = std::getenv("SDL_VIDEODRIVER");
+    return drivers && *drivers ? drivers : nullptr;
+}
+
+const char* variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+void append(char* text, std::size_t size, const char* separator, const char* part)
+{
+    const std::size_t length = std::strlen(text);
+    std::snprintf(text + length, size - length, "%s%s", length ? separator : "", part);
+}
+
+struct DriverChoice {
+    char drivers[64];      // for SDL's hint: the requested ones that may open a display
+    char displays[256];    // the displays those open, for a message
+    char unreachable[256]; // why the others cannot
+};
+
+// Only a desktop window will do: left to itself SDL falls back to the
+// offscreen driver, and a driver such as dummy or offscreen runs with no
+// window to be seen or closed. A driver whose display cannot be there is
+// left out before SDL tries it: Xlib needs DISPLAY, and libwayland-client
+// prints a line of its own when it needs XDG_RUNTIME_DIR and finds none.
+// Returns null, or why no window can be had.
+const char* chooseDrivers(DriverChoice* choice)
+{
+    const char* x11 = variable("DISPLAY");
+    const char* waylandVariable = variable("WAYLAND_DISPLAY");
+    // libwayland-client's default; a name that is no path is a socket in
+    // XDG_RUNTIME_DIR.
+    const char* wayland = waylandVariable ? waylandVariable : "wayland-0";
+    const bool waylandReachable =
+        wayland[0] == '/' || variable("XDG_RUNTIME_DIR") || variable("WAYLAND_SOCKET");
+    const char* requested = requestedDrivers();
+    if (!requested) {
+        if (!x11 && !waylandVariable)
+            return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+        // On a Wayland desktop DISPLAY names its Xwayland server.
+        requested = x11 ? "x11" : "wayland";
+    }
+    *choice = {};
+    char name[64];
+    for (const char* at = requested; *at;) {
+        const std::size_t length = std::strcspn(at, ",");
+        std::snprintf(name, sizeof name, "%.*s", int(length), at);
+        at += length + (at[length] == ',');
+        if (length == 0)
+            continue;
+        char display[160];
+        if (strcasecmp(name, "x11") == 0) {
+            if (!x11) {
+                append(choice->unreachable, sizeof choice->unreachable, "; ",
+                       "DISPLAY is unset");
+                continue;
+            }
+            std::snprintf(display, sizeof display, "\"%s\"", x11);
+        } else if (strcasecmp(name, "wayland") == 0) {
+            if (!waylandReachable) {
+                std::snprintf(display, sizeof display,
+                              "the Wayland display \"%s\" needs XDG_RUNTIME_DIR, which is unset",
+                              wayland);
+                append(choice->unreachable, sizeof choice->unreachable, "; ", display);
+                continue;
+            }
+            std::snprintf(display, sizeof display, "\"%s\"", wayland);
+        } else {
+            std::snprintf(sdl.failure, sizeof sdl.failure,
+                          "SDL_VIDEODRIVER asks for \"%s\", which shows no window on a desktop "
+                          "(x11 and wayland do)",
+                          name);
+            return sdl.failure;
+        }
+        append(choice->drivers, sizeof choice->drivers, ",", name);
+        append(choice->displays, sizeof choice->displays, " or ", display);
+    }
+    if (!choice->drivers[0]) {
+        std::snprintf(sdl.failure, sizeof sdl.failure, "no display to open a window on (%s)",
+                      choice->unreachable[0] ? choice->unreachable : "SDL_VIDEODRIVER names none");
+        return sdl.failure;
+    }
+    return nullptr;
+}
+
 const char* start(const char* className)
 {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool hasX11 = display && *display;
-    const bool hasWayland = wayland && *wayland;
-    if (!std::getenv("SDL_VIDEODRIVER")) {
-        if (!hasX11 && !hasWayland)
-            return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
-        // Only a desktop will do: left to itself SDL would fall back to an
-        // offscreen driver and run with no window to be seen. On a Wayland
-        // desktop DISPLAY names its Xwayland server.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
-    }
+    DriverChoice choice;
+    if (const char* refusal = chooseDrivers(&choice))
+        return refusal;
+    // Above SDL_VIDEODRIVER itself, which SDL would otherwise read as it is.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.drivers, SDL_HINT_OVERRIDE);
     // SDL takes the X11 WM_CLASS from this variable when it starts.
     setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
     // The unaccelerated window surface: 1.35 ms against 7.7 ms for a
@@ -80,17 +216,26 @@ const char* start(const char* className)
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A write to a display whose server has gone fails with EPIPE, which
+    // the I/O error handler then reports; the signal would end the program
+    // without a word.
+    signal(SIGPIPE, SIG_IGN);
     // Before SDL starts: SDL chains its own handler to this one and puts it
     // back before it closes its connections, where such an error surfaces.
-    sdl.earlierXErrorHandler = XSetErrorHandler(ignoreSendsToGoneWindows);
+    sdl.earlierXErrorHandler = XSetErrorHandler(handleXError);
+    XSetIOErrorHandler(endWithConnectionLost);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        char what[256];
-        std::snprintf(what, sizeof what, "SDL could not open the display \"%s\"",
-                      hasX11 ? display : hasWayland ? wayland : "");
+        char what[320];
+        std::snprintf(what, sizeof what, "SDL could not open the display %s", choice.displays);
         return failWith(what);
     }
+    SDL_SetEventFilter(watchForDestroyedWindow, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     std::atexit(SDL_Quit);
     sdl.started = true;
+    // SDL's own default cursor on X11 is none at all: the window shows the
+    // root window's, which on a server without a window manager is the X.
+    sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     return nullptr;
 }
 
@@ -222,6 +367,9 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     if (!sdl.window)
         return failWith("SDL could not create the window");
     sdl.windowId = SDL_GetWindowID(sdl.window);
+    // SDL puts a cursor on the windows that exist when it is set.
+    if (sdl.arrow)
+        SDL_SetCursor(sdl.arrow);
     SDL_GetWindowSize(sdl.window, clientWidth, clientHeight);
     sdl.clientWidth = *clientWidth;
     sdl.clientHeight = *clientHeight;
@@ -247,6 +395,9 @@ void backendShowWindow(bool shown)
 
 void backendCloseWindow()
 {
+    // From here on the window's DestroyNotify and late errors are the
+    // program's own doing.
+    sdl.xWindow = 0;
     forgetPixelSurface();
     if (sdl.window)
         SDL_DestroyWindow(sdl.window);
@@ -272,6 +423,43 @@ POINT backendClientOrigin()
     if (sdl.window)
         SDL_GetWindowPosition(sdl.window, &x, &y);
     return {x, y};
+}
+
+// The origin and the size in one look: the server is held for the two
+// requests, so that no move or resize by another client (a window manager
+// dragging the top-left corner) falls between them.
+RECT backendClientRect()
+{
+    if (sdl.display) {
+        XGrabServer(sdl.display);
+        int x = 0;
+        int y = 0;
+        ::Window child;
+        XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x,
+                              &y, &child);
+        ::Window root;
+        int parentX = 0;
+        int parentY = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height,
+                     &border, &depth);
+        XUngrabServer(sdl.display);
+        XFlush(sdl.display);
+        return {x, y, x + LONG(width), y + LONG(height)};
+    }
+    // Elsewhere SDL's own record, which its events update together.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (sdl.window) {
+        SDL_GetWindowPosition(sdl.window, &x, &y);
+        SDL_GetWindowSize(sdl.window, &width, &height);
+    }
+    return {x, y, x + width, y + height};
 }
 
 // SDL_GetGlobalMouseState is cached on X11 and was seen stale after

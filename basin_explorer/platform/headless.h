@@ -2,7 +2,9 @@
 // memory, nothing is shown, and the test plays the user and the desktop. It
 // queues input, resizes, closes and quits from outside; what it queues while
 // the program waits (from its idle function) arrives as a user's actions
-// would. Not a window system of its own: everything else is the layer's.
+// would. Not a window system of its own: everything else is the layer's,
+// and the layer's own controls (backend.h: its window, pixel and resource
+// counts, the spy on every delivered message) serve the tests as they are.
 #pragma once
 
 #include "backend.h"
@@ -12,13 +14,9 @@
 // processing only), every pixel 0 (black), every counter 0.
 HWND headlessWindow(int clientWidth, int clientHeight);
 COLORREF headlessPixel(int x, int y);
-// Every SetPixel call, inside the client area or not.
-long headlessSetPixelCalls();
-int headlessOpenDeviceContexts();
-int headlessLiveBrushes();
 
 // A fresh layer and backend: no class, no window, no events, no idle
-// function, no recorder.
+// function, no spy.
 void headlessReset();
 
 // Where the desktop puts the client area's top-left corner of a window it
@@ -28,17 +26,13 @@ void headlessDesktopPlace(int x, int y);
 void headlessRefuseWindows(const char* reason);
 
 // Called each time the program would block waiting for a message, with the
-// number of earlier calls. So that no test waits for ever, the program is
-// made to quit with HeadlessScriptEnded when it would wait with no idle
-// function set, or when the idle function has queued nothing 100 times in a
-// row.
-typedef void (*HeadlessIdle)(int idleCount);
-void headlessOnIdle(HeadlessIdle idle);
+// context given with it and the number of earlier calls. So that no test
+// waits for ever, the program is made to quit with HeadlessScriptEnded when
+// it would wait with no idle function set, or when the idle function has
+// queued nothing 100 times in a row.
+typedef void (*HeadlessIdle)(void* context, int idleCount);
+void headlessOnIdle(HeadlessIdle idle, void* context);
 constexpr int HeadlessScriptEnded = -7;
-
-// Sees every message delivered to a window procedure, before the procedure.
-typedef LayerSpy HeadlessRecorder;
-void headlessRecord(HeadlessRecorder recorder);
 
 // Input at client coordinates. A press or release moves the pointer there
 // first (without a move event); headlessMovePointer reports the move.
@@ -48,14 +42,20 @@ void headlessMovePointer(int x, int y);
 // Moves the pointer without telling the program, as happens while it is busy.
 void headlessWarpPointer(int x, int y);
 void headlessKey(int virtualKey, bool down);
+// The window system changes the client area at once and reports it with an
+// event that the program takes in its turn; until then GetWindowRect already
+// shows the new rectangle, GetClientRect still the old size. The pointer
+// stays where it is on the screen.
 void headlessResize(int clientWidth, int clientHeight);
+// The same with the client area's top-left corner moved to (x, y) on the
+// screen, as a drag of the window's top-left corner does.
+void headlessMoveAndResize(int x, int y, int clientWidth, int clientHeight);
 // The desktop's close request (the title bar's close button).
 void headlessClose();
 // A quit message with this first parameter, queued for the program's thread
 // from outside.
 void headlessQuit(int exitCode);
 
-HWND headlessTopWindow();
 bool headlessShown();
 const char* headlessClassName();
 const char* headlessTitle();

@@ -1,7 +1,7 @@
 // The seam between the window code and the platform. On Windows it is
 // <windows.h> itself; elsewhere it declares, under the Win32 names, the few
 // types, constants and functions that the window shell and the render pass
-// use, implemented by the project's own layer (messages.cpp and a backend).
+// use, implemented by the project's own layer (platform/ and a backend).
 // Only what the program needs is declared; values are those of Win32.
 #pragma once
 
@@ -16,7 +16,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 typedef int BOOL;
 typedef unsigned int UINT;
@@ -31,8 +30,6 @@ typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
-typedef std::intptr_t LONG_PTR;
-typedef std::uintptr_t UINT_PTR;
 typedef unsigned char BYTE;
 
 typedef struct HWND__* HWND;
@@ -136,10 +133,8 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define TRUE 1
 #define FALSE 0
 
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
@@ -168,8 +163,6 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
-#define MK_SHIFT 0x0004
-#define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
 
 #define CS_VREDRAW 0x0001
@@ -188,7 +181,6 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define CW_USEDEFAULT ((int)0x80000000)
 
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 
@@ -196,9 +188,6 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define PM_REMOVE 0x0001
 
 #define WHITE_BRUSH 0
-#define LTGRAY_BRUSH 1
-#define GRAY_BRUSH 2
-#define DKGRAY_BRUSH 3
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
 
@@ -244,10 +233,6 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
-#define LOWORD(l) ((WORD)(((std::uintptr_t)(l)) & 0xffff))
-#define HIWORD(l) ((WORD)((((std::uintptr_t)(l)) >> 16) & 0xffff))
-#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
-#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
 
 #define RGB(r, g, b) ((COLORREF)((r) | ((g) << 8) | ((b) << 16)))

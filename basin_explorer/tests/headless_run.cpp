@@ -1,7 +1,6 @@
 #include "headless_run.h"
 
 #include "basin_explorer/view.h"
-#include "message_log.h"
 #include "picture.h"
 
 namespace {
@@ -10,14 +9,16 @@ char emptyCommandLine[] = "";
 
 } // namespace
 
-int runProgram(HeadlessIdle idle, HeadlessRecorder recorder)
+int runProgram(HeadlessIdle idle, void* idleContext, LayerSpy spy, void* spyContext)
 {
     headlessReset();
-    clearMessageLog();
     currentView = InitialView;
-    headlessOnIdle(idle);
-    headlessRecord(recorder);
-    return callWinMain();
+    headlessOnIdle(idle, idleContext);
+    layerSetSpy(spy, spyContext);
+    const int exitCode = callWinMain();
+    headlessOnIdle(nullptr, nullptr);
+    layerSetSpy(nullptr, nullptr);
+    return exitCode;
 }
 
 int callWinMain()

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::vector<Logged> logged;
-
 struct MessageName {
     UINT message;
     const char* name;
@@ -42,60 +40,112 @@ const MessageName MessageNames[] = {
     {WM_MBUTTONUP, "WM_MBUTTONUP"},
 };
 
-std::string describe(const Logged& entry)
+std::string nameOf(UINT message)
 {
-    const char* name = nullptr;
     for (const MessageName& known : MessageNames)
-        if (known.message == entry.message)
-            name = known.name;
-    char text[160];
-    std::string wParam = entry.wParam == AnyWParam ? "any" : std::to_string(entry.wParam);
-    std::string lParam = entry.lParam == AnyLParam ? "any" : std::to_string(entry.lParam);
-    if (name)
-        std::snprintf(text, sizeof text, "%-16s %-6s wParam %s, lParam %s", name,
-                      entry.delivery == Sent ? "sent" : "posted", wParam.c_str(), lParam.c_str());
-    else
-        std::snprintf(text, sizeof text, "0x%04X %-6s wParam %s, lParam %s", entry.message,
-                      entry.delivery == Sent ? "sent" : "posted", wParam.c_str(), lParam.c_str());
+        if (known.message == message)
+            return known.name;
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%04X", message);
+    return number;
+}
+
+std::string describe(UINT message, bool posted, bool fromDefault, const std::string& wParam,
+                     const std::string& lParam, bool optional)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%-16s %-6s%s wParam %s, lParam %s%s",
+                  nameOf(message).c_str(), posted ? "posted" : "sent",
+                  fromDefault ? " by default processing," : "", wParam.c_str(), lParam.c_str(),
+                  optional ? " (optional)" : "");
     return text;
 }
 
-bool agrees(const Logged& expected, const Logged& actual)
+std::string describe(const Expected& row)
 {
-    return expected.message == actual.message && expected.delivery == actual.delivery &&
-           (expected.wParam == AnyWParam || expected.wParam == actual.wParam) &&
-           (expected.lParam == AnyLParam || expected.lParam == actual.lParam);
+    return describe(row.message, row.flags & Posted, row.flags & DefaultProcessing,
+                    row.flags & CheckWParam ? std::to_string(row.wParam) : "any",
+                    row.flags & CheckLParam ? std::to_string(row.lParam) : "any",
+                    row.flags & Optional);
+}
+
+std::string describe(const Logged& entry)
+{
+    return describe(entry.message, entry.posted, entry.fromDefaultProcessing,
+                    std::to_string(entry.wParam), std::to_string(entry.lParam), false);
+}
+
+bool agrees(const Expected& row, const Logged& entry)
+{
+    return row.message == entry.message && ((row.flags & Posted) != 0) == entry.posted &&
+           ((row.flags & DefaultProcessing) != 0) == entry.fromDefaultProcessing &&
+           (!(row.flags & CheckWParam) || row.wParam == entry.wParam) &&
+           (!(row.flags & CheckLParam) || row.lParam == entry.lParam);
+}
+
+bool sameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 } // namespace
 
-const std::vector<Logged>& messageLog()
+void clearLog(MessageLog& log)
 {
-    return logged;
+    log.entries.clear();
+    log.recalculations.clear();
 }
 
-void clearMessageLog()
+void logMessage(void* context, HWND, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
 {
-    logged.clear();
+    MessageLog& log = *static_cast<MessageLog*>(context);
+    log.entries.push_back({message, posted, layerInDefaultProcessing(), wParam, lParam});
+    if (message == WM_NCCALCSIZE && !posted && lParam) {
+        // Read before the window procedure takes the frame off.
+        const RECT proposed = wParam ? reinterpret_cast<const NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                                     : *reinterpret_cast<const RECT*>(lParam);
+        log.recalculations.push_back({wParam, lParam, proposed});
+    }
 }
 
-void logMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
+LPARAM recalculationProposing(const MessageLog& log, RECT proposed)
 {
-    logged.push_back({message, posted ? Posted : Sent, wParam, lParam});
+    for (const Recalculation& recalculation : log.recalculations)
+        if (sameRect(recalculation.proposed, proposed))
+            return recalculation.lParam;
+    ADD_FAILURE() << "no frame recalculation proposed (" << proposed.left << ", " << proposed.top
+                  << ") to (" << proposed.right << ", " << proposed.bottom << ")";
+    return 0;
 }
 
-void expectSequence(const std::vector<Logged>& expected, const char* caption)
+void expectSequence(const MessageLog& log, const Expected* expected, std::size_t count,
+                    const char* caption)
 {
-    bool same = expected.size() == logged.size();
-    for (std::size_t k = 0; same && k < expected.size(); ++k)
-        same = agrees(expected[k], logged[k]);
-    if (same)
+    const std::vector<Logged>& logged = log.entries;
+    std::size_t row = 0;
+    std::size_t entry = 0;
+    bool same = true;
+    while (same && row < count) {
+        if (entry < logged.size() && agrees(expected[row], logged[entry])) {
+            ++row;
+            ++entry;
+        } else if (expected[row].flags & Optional) {
+            ++row;
+        } else {
+            same = false;
+        }
+    }
+    if (same && entry == logged.size())
         return;
-    std::string report = std::string(caption) + ": the messages differ.\nexpected:\n";
-    for (const Logged& entry : expected)
-        report += "  " + describe(entry) + "\n";
+    std::string report = std::string(caption) + ": the messages differ";
+    if (!same)
+        report += " at expected row " + std::to_string(row) + ", logged entry " +
+                  std::to_string(entry);
+    report += ".\nexpected:\n";
+    for (std::size_t k = 0; k < count; ++k)
+        report += "  " + describe(expected[k]) + "\n";
     report += "logged:\n";
-    for (const Logged& entry : logged)
-        report += "  " + describe(entry) + "\n";
+    for (const Logged& item : logged)
+        report += "  " + describe(item) + "\n";
     ADD_FAILURE() << report;
 }

@@ -1,32 +1,75 @@
 // A log of every message that reaches a window procedure (number, sent or
-// posted, wParam, lParam), filled through the headless backend's recorder,
-// and a check of the log against a captioned table of expected messages.
+// posted, from default processing or not, wParam, lParam), filled through
+// the layer's spy, and a check of the log against a captioned table of
+// expected messages whose flags say what each row checks.
 #pragma once
 
 #include "basin_explorer/platform/headless.h"
 
+#include <cstddef>
 #include <vector>
 
-enum Delivery { Sent, Posted };
+// What a row of an expected sequence checks, besides the message number.
+enum ExpectedFlags : unsigned {
+    Sent = 0,                   // delivered directly, not taken from the queue
+    Posted = 1u << 0,           // taken from the queue and dispatched
+    CheckWParam = 1u << 1,      // wParam is the row's
+    CheckLParam = 1u << 2,      // lParam is the row's
+    Optional = 1u << 3,         // the message may be missing
+    DefaultProcessing = 1u << 4, // sent from inside DefWindowProcA
+};
 
-// Parameters that a table leaves open (pointers to the platform's own
-// records, device contexts).
-constexpr WPARAM AnyWParam = ~WPARAM(0);
-constexpr LPARAM AnyLParam = LPARAM(0x7A7A7A7A);
-
-struct Logged {
+struct Expected {
     UINT message;
-    Delivery delivery;
+    unsigned flags;
     WPARAM wParam;
     LPARAM lParam;
 };
 
-// The messages logged since the last clearMessageLog.
-const std::vector<Logged>& messageLog();
-void clearMessageLog();
-// The recorder to hand to headlessRecord.
-void logMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
+struct Logged {
+    UINT message;
+    bool posted;
+    bool fromDefaultProcessing;
+    WPARAM wParam;
+    LPARAM lParam;
+};
 
-// Fails the test, with both sequences written out, unless the log holds
-// exactly the expected messages in this order.
-void expectSequence(const std::vector<Logged>& expected, const char* caption);
+// A frame recalculation as the window procedure was about to receive it:
+// its parameters and the outer rectangle that the layer proposed in them.
+struct Recalculation {
+    WPARAM wParam;
+    LPARAM lParam;
+    RECT proposed;
+};
+
+struct MessageLog {
+    std::vector<Logged> entries;
+    std::vector<Recalculation> recalculations;
+};
+
+void clearLog(MessageLog& log);
+
+// The spy to hand to layerSetSpy, with the MessageLog it appends to as the
+// context.
+void logMessage(void* log, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
+
+// The lParam of the recalculation that proposed the outer rectangle
+// `proposed`, the one the pair posted in its handling must carry; the test
+// fails when no recalculation proposed it.
+LPARAM recalculationProposing(const MessageLog& log, RECT proposed);
+
+// Fails the test, with both sequences written out, unless the log holds the
+// expected messages in this order and nothing else (an Optional row may be
+// missing).
+void expectSequence(const MessageLog& log, const Expected* expected, std::size_t count,
+                    const char* caption);
+inline void expectSequence(const MessageLog& log, const std::vector<Expected>& expected,
+                           const char* caption)
+{
+    expectSequence(log, expected.data(), expected.size(), caption);
+}
+template <std::size_t N>
+void expectSequence(const MessageLog& log, const Expected (&expected)[N], const char* caption)
+{
+    expectSequence(log, expected, N, caption);
+}

@@ -16,6 +16,10 @@ constexpr UINT First = 0x0400; // WM_USER: numbers of the test's own
 constexpr UINT Second = 0x0401;
 constexpr UINT Third = 0x0402;
 
+// The client area of the windows of 300 x 300 outer size that the tests make.
+constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
+constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
+
 ATOM registerClass(const char* name, UINT style, HBRUSH background)
 {
     WNDCLASSEXA windowClass = {};
@@ -43,6 +47,36 @@ void fillClient(HWND window, COLORREF colour)
     ReleaseDC(window, context);
 }
 
+// ---- Expected message sequences ---------------------------------------------
+
+// Only the latest pointer position waits as a move; a press keeps its place.
+const Expected PointerMovesSeq[] = {
+    {WM_MOUSEMOVE, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(3, 4)},
+    {WM_RBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_RBUTTON, MAKELPARAM(3, 4)},
+    {WM_MOUSEMOVE, Posted | CheckWParam | CheckLParam, MK_RBUTTON, MAKELPARAM(5, 6)},
+};
+
+// CreateWindowExA of a hidden window: the limits, the creation and the frame.
+const Expected CreationSeq[] = {
+    {WM_GETMINMAXINFO, Sent | CheckWParam, 0, 0},
+    {WM_NCCREATE, Sent | CheckWParam, 0, 0},
+    {WM_NCCALCSIZE, Sent | CheckWParam, FALSE, 0},
+    {WM_CREATE, Sent | CheckWParam, 0, 0},
+};
+
+// An invalid area painted by default processing: BeginPaint sends the erase
+// with the paint's device context.
+const Expected PaintSeq[] = {
+    {WM_PAINT, Posted | CheckWParam | CheckLParam, 0, 0},
+    {WM_ERASEBKGND, Sent | DefaultProcessing | CheckLParam, 0, 0},
+};
+
+// WM_CLOSE to default processing destroys the window.
+const Expected CloseSeq[] = {
+    {WM_DESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+    {WM_NCDESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+};
+
 // Takes every message that waits, dispatching each; the log shows them.
 void drain()
 {
@@ -66,13 +100,14 @@ protected:
         UpdateWindow(window);
         // The show erased the client area white; the tests start from black.
         fillClient(window, 0);
-        headlessRecord(logMessage);
-        clearMessageLog();
+        clearLog(log);
+        layerSetSpy(logMessage, &log);
     }
 
     void TearDown() override { headlessReset(); }
 
     HWND window = nullptr;
+    MessageLog log;
 };
 
 TEST_F(LayerTest, PostedMessagesThenTheQuitFlagThenInputThenPaint)
@@ -145,30 +180,25 @@ TEST_F(LayerTest, OnlyTheLatestPointerMoveWaits)
     headlessPress(BackendRight, 3, 4);
     headlessMovePointer(5, 6);
     drain();
-    expectSequence({{WM_MOUSEMOVE, Posted, 0, MAKELPARAM(3, 4)},
-                    {WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 4)},
-                    {WM_MOUSEMOVE, Posted, MK_RBUTTON, MAKELPARAM(5, 6)}},
-                   "pointer moves");
+    expectSequence(log, PointerMovesSeq, "pointer moves");
 }
 
 TEST_F(LayerTest, CreationMessagesAndTheFixedFrame)
 {
     headlessReset();
-    headlessRecord(logMessage);
-    clearMessageLog();
+    clearLog(log);
+    layerSetSpy(logMessage, &log);
     ASSERT_TRUE(registerClass("Framed", 0, whiteBrush()));
     HWND placed = CreateWindowExA(0, "Framed", "", WS_OVERLAPPEDWINDOW, 100, 50, 300, 300, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(placed, nullptr);
-    expectSequence({{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
-                    {WM_NCCREATE, Sent, 0, AnyLParam},
-                    {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-                    {WM_CREATE, Sent, 0, AnyLParam}},
-                   "creation");
+    expectSequence(log, CreationSeq, "creation");
+    // The frame recalculation proposed the outer rectangle asked for.
+    recalculationProposing(log, {100, 50, 400, 350});
     RECT client;
     ASSERT_TRUE(GetClientRect(placed, &client));
-    EXPECT_EQ(client.right, 292);
-    EXPECT_EQ(client.bottom, 275);
+    EXPECT_EQ(client.right, ClientWidth);
+    EXPECT_EQ(client.bottom, ClientHeight);
     RECT outer;
     ASSERT_TRUE(GetWindowRect(placed, &outer));
     EXPECT_EQ(outer.left, 100);
@@ -178,10 +208,10 @@ TEST_F(LayerTest, CreationMessagesAndTheFixedFrame)
     // Default processing of WM_NCCALCSIZE takes the same frame off.
     RECT proposed = outer;
     SendMessageA(placed, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed));
-    EXPECT_EQ(proposed.left, 104);
-    EXPECT_EQ(proposed.top, 69);
-    EXPECT_EQ(proposed.right, 396);
-    EXPECT_EQ(proposed.bottom, 344);
+    EXPECT_EQ(proposed.left, 100 + WindowFrame.left);
+    EXPECT_EQ(proposed.top, 50 + WindowFrame.top);
+    EXPECT_EQ(proposed.right, 400 - WindowFrame.right);
+    EXPECT_EQ(proposed.bottom, 350 - WindowFrame.bottom);
     // Created hidden: nothing is erased or painted until it is shown.
     EXPECT_FALSE(headlessShown());
     MSG msg;
@@ -209,7 +239,7 @@ TEST_F(LayerTest, DefaultProcessing)
         const WPARAM wParam = c.deviceContextAsWParam ? reinterpret_cast<WPARAM>(context) : MK_LBUTTON;
         EXPECT_EQ(DefWindowProcA(window, c.message, wParam, 0), c.result);
         EXPECT_EQ(headlessPixel(0, 0), c.corner);
-        EXPECT_EQ(headlessPixel(291, 274), c.corner);
+        EXPECT_EQ(headlessPixel(ClientWidth - 1, ClientHeight - 1), c.corner);
         ReleaseDC(window, context);
     }
 }
@@ -219,19 +249,19 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
     const RECT invalid = {10, 20, 30, 40};
     InvalidateRect(window, &invalid, TRUE);
     drain();
-    expectSequence({{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}}, "paint");
+    expectSequence(log, PaintSeq, "paint");
     EXPECT_EQ(headlessPixel(10, 20), White);
     EXPECT_EQ(headlessPixel(29, 39), White);
     EXPECT_EQ(headlessPixel(30, 39), 0u);
     EXPECT_EQ(headlessPixel(29, 40), 0u);
     EXPECT_EQ(headlessPixel(9, 20), 0u);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    EXPECT_EQ(layerOpenDeviceContexts(), 0);
 }
 
 TEST_F(LayerTest, CloseDestroysTheWindow)
 {
     EXPECT_EQ(DefWindowProcA(window, WM_CLOSE, 0, 0), 0);
-    expectSequence({{WM_DESTROY, Sent, 0, 0}, {WM_NCDESTROY, Sent, 0, 0}}, "close");
+    expectSequence(log, CloseSeq, "close");
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(PostMessageA(window, First, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
@@ -240,19 +270,20 @@ TEST_F(LayerTest, CloseDestroysTheWindow)
 TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
 {
     HDC context = GetDC(window);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 1);
-    EXPECT_EQ(SetPixel(context, 291, 274, 0x123456), 0x123456u);
-    EXPECT_EQ(GetPixel(context, 291, 274), 0x123456u);
+    EXPECT_EQ(layerOpenDeviceContexts(), 1);
+    EXPECT_EQ(SetPixel(context, ClientWidth - 1, ClientHeight - 1, 0x123456), 0x123456u);
+    EXPECT_EQ(GetPixel(context, ClientWidth - 1, ClientHeight - 1), 0x123456u);
     struct Outside {
         int x;
         int y;
     };
-    for (const Outside& p : {Outside{292, 0}, Outside{0, 275}, Outside{-1, 0}, Outside{0, -1}})
+    for (const Outside& p : {Outside{ClientWidth, 0}, Outside{0, ClientHeight}, Outside{-1, 0},
+                             Outside{0, -1}})
         EXPECT_EQ(SetPixel(context, p.x, p.y, 0x123456), CLR_INVALID) << p.x << "," << p.y;
     // The right and bottom edges of a fill are exclusive.
     const RECT area = {1, 2, 4, 6};
     HBRUSH brush = CreateSolidBrush(0x0000FF);
-    EXPECT_EQ(headlessLiveBrushes(), 1);
+    EXPECT_EQ(layerLiveBrushes(), 1);
     EXPECT_NE(FillRect(context, &area, brush), 0);
     EXPECT_EQ(headlessPixel(1, 2), 0x0000FFu);
     EXPECT_EQ(headlessPixel(3, 5), 0x0000FFu);
@@ -260,10 +291,10 @@ TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
     EXPECT_EQ(headlessPixel(3, 6), 0u);
     EXPECT_EQ(headlessPixel(0, 2), 0u);
     EXPECT_TRUE(DeleteObject(brush));
-    EXPECT_EQ(headlessLiveBrushes(), 0);
+    EXPECT_EQ(layerLiveBrushes(), 0);
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(ReleaseDC(window, context), 1);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    EXPECT_EQ(layerOpenDeviceContexts(), 0);
     // A released context writes nothing.
     EXPECT_EQ(SetPixel(context, 0, 0, 0x123456), CLR_INVALID);
     EXPECT_EQ(headlessPixel(0, 0), 0u);
@@ -327,8 +358,10 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
     headlessReset();
     // No CS_HREDRAW | CS_VREDRAW: only what the resize uncovers is invalid.
     ASSERT_TRUE(registerClass("Plain", 0, whiteBrush()));
-    HWND window = CreateWindowExA(0, "Plain", "", WS_OVERLAPPEDWINDOW, 0, 0, 4 + 8, 3 + 25,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "Plain", "", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  4 + WindowFrame.left + WindowFrame.right,
+                                  3 + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
+                                  nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     drain();
     HDC context = GetDC(window);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,20 +34,19 @@ struct Click {
     POINT handledAt; // client point of the cursor when the click is handled
 };
 
-// What the test plays, and what it sees. Plain statics: the recorder and the
-// idle function are plain function pointers.
+// What the test plays, and what it sees: the context of the recorder and of
+// the idle function.
 struct Script {
-    void (*duringFirstRender)(); // queues a storm while the first pass runs
-    std::vector<void (*)()> idleSteps; // one per wait of the program, in order
+    std::function<void()> duringFirstRender; // queues a storm while the first pass runs
+    std::vector<std::function<void()>> idleSteps; // one per wait of the program, in order
     const std::vector<Click>* clicks;
     size_t clicksHandled;
     bool firstRenderSeen;
     std::vector<ViewState> renderedViews; // currentView at each render request
     std::vector<long> pixelCallsBefore;   // SetPixel calls before each render
     long pixelCallsAtEnd;
+    MessageLog log;
 };
-
-Script script;
 
 bool isButtonDown(UINT message)
 {
@@ -56,13 +56,14 @@ bool isButtonDown(UINT message)
 // Keeps in the log only what the storm tests hold against their tables:
 // clicks, frame recalculations and the requests. The paint messages and the
 // platform's own erases that come between are the layer's business.
-void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
+void record(void* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
 {
+    Script& script = *static_cast<Script*>(context);
     const bool request = posted && (message == WM_ERASEBKGND || message == WM_TCARD);
     const bool click = posted && (isButtonDown(message) || message == WM_LBUTTONUP ||
                                   message == WM_RBUTTONUP);
     if (request || click || message == WM_NCCALCSIZE)
-        logMessage(window, message, wParam, lParam, posted);
+        logMessage(&script.log, window, message, wParam, lParam, posted);
     if (posted && isButtonDown(message) && script.clicks &&
         script.clicksHandled < script.clicks->size()) {
         // The cursor moves on while the click waits: it is read when handled.
@@ -71,30 +72,27 @@ void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted
     }
     if (posted && message == WM_TCARD) {
         script.renderedViews.push_back(currentView);
-        script.pixelCallsBefore.push_back(headlessSetPixelCalls());
+        script.pixelCallsBefore.push_back(layerSetPixelCalls());
         if (!script.firstRenderSeen && script.duringFirstRender)
             script.duringFirstRender();
         script.firstRenderSeen = true;
     }
 }
 
-void onIdle(int idleCount)
+void onIdle(void* context, int idleCount)
 {
-    script.pixelCallsAtEnd = headlessSetPixelCalls();
+    Script& script = *static_cast<Script*>(context);
+    script.pixelCallsAtEnd = layerSetPixelCalls();
     if (size_t(idleCount) < script.idleSteps.size())
         script.idleSteps[size_t(idleCount)]();
     else
         headlessQuit(RunEnded);
 }
 
-int runProgram()
+int runProgram(Script& script)
 {
-    return ::runProgram(onIdle, record);
-}
-
-void resetScript()
-{
-    script = Script();
+    clearLog(script.log);
+    return ::runProgram(onIdle, &script, record, &script);
 }
 
 void queueClicks(const std::vector<Click>& clicks, size_t first, size_t count)
@@ -112,13 +110,13 @@ ViewState clickedView(ViewState view, const std::vector<Click>& clicks, size_t f
                       size_t count)
 {
     RECT outer;
-    GetWindowRect(headlessTopWindow(), &outer);
+    GetWindowRect(layerWindow(), &outer);
     const ScreenRect client =
         estimatedClientRect({int(outer.left), int(outer.top), int(outer.right), int(outer.bottom)});
     for (size_t k = first; k < first + count; ++k)
         view = ::clickedView(view, client, client.left + clicks[k].handledAt.x,
-                           client.top + clicks[k].handledAt.y,
-                           clicks[k].button == BackendLeft ? zoomIn : zoomOut);
+                             client.top + clicks[k].handledAt.y,
+                             clicks[k].button == BackendLeft ? zoomIn : zoomOut);
     return view;
 }
 
@@ -133,7 +131,8 @@ void expectSameView(ViewState actual, ViewState expected, const char* caption)
 
 // The render passes from `first` on, each held to a full pass of the view it
 // was asked for.
-void expectFullPasses(size_t first, int width, int height, const char* caption)
+void expectFullPasses(const Script& script, size_t first, int width, int height,
+                      const char* caption)
 {
     const size_t passes = script.renderedViews.size();
     for (size_t k = first; k < passes; ++k) {
@@ -147,36 +146,62 @@ void expectFullPasses(size_t first, int width, int height, const char* caption)
     }
 }
 
-// The log entries of one click: the press, its pair with the press's own
-// parameters, and the release.
-void appendClick(std::vector<Logged>& sequence, const Click& click)
+// What the storm tests log of one click: the press, its pair with the
+// press's own parameters, and the release.
+void appendClick(std::vector<Expected>& sequence, const Click& click)
 {
     const bool left = click.button == BackendLeft;
     const WPARAM held = left ? MK_LBUTTON : MK_RBUTTON;
     const LPARAM point = MAKELPARAM(click.pressedAt.x, click.pressedAt.y);
-    sequence.push_back({left ? UINT(WM_LBUTTONDOWN) : UINT(WM_RBUTTONDOWN), Posted, held, point});
-    sequence.push_back({WM_ERASEBKGND, Posted, held, point});
-    sequence.push_back({WM_TCARD, Posted, held, point});
-    sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), Posted, 0, point});
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    sequence.push_back({left ? UINT(WM_LBUTTONDOWN) : UINT(WM_RBUTTONDOWN), checked, held, point});
+    sequence.push_back({WM_ERASEBKGND, checked, held, point});
+    sequence.push_back({WM_TCARD, checked, held, point});
+    sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), checked, 0, point});
 }
 
-// The start-up pair, whose frame lParam the log holds first.
-std::vector<Logged> startUpSequence()
+// The outer rectangle that a frame recalculation proposes for a client area
+// of width x height at the headless desktop's place, (44, 49).
+RECT outerFor(int width, int height)
 {
-    const LPARAM frame = messageLog().empty() ? 0 : messageLog()[0].lParam;
-    return {{WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-            {WM_ERASEBKGND, Posted, FALSE, frame},
-            {WM_TCARD, Posted, FALSE, frame}};
+    const LONG left = 44 - WindowFrame.left;
+    const LONG top = 49 - WindowFrame.top;
+    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
+            top + WindowFrame.top + height + WindowFrame.bottom};
 }
 
-// A resize to width x height in the log: the recalculation (its lParam from
-// the log entry at `at`) and the pair that carries its parameters.
-void appendResize(std::vector<Logged>& sequence, size_t at)
+// The frame recalculation of one size change, as the layer sends it.
+Expected recalculationTo(const MessageLog& log, int width, int height)
 {
-    const LPARAM frame = at < messageLog().size() ? messageLog()[at].lParam : 0;
-    sequence.push_back({WM_NCCALCSIZE, Sent, TRUE, frame});
-    sequence.push_back({WM_ERASEBKGND, Posted, TRUE, frame});
-    sequence.push_back({WM_TCARD, Posted, TRUE, frame});
+    return {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE,
+            recalculationProposing(log, outerFor(width, height))};
+}
+
+// The pair posted while the recalculation was handled, with its parameters.
+void appendPairOf(std::vector<Expected>& sequence, const Expected& recalculation)
+{
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    sequence.push_back({WM_ERASEBKGND, checked, recalculation.wParam, recalculation.lParam});
+    sequence.push_back({WM_TCARD, checked, recalculation.wParam, recalculation.lParam});
+}
+
+// Start-up: the recalculation of the 300 x 300 window, then its pair.
+std::vector<Expected> startUpSequence(const MessageLog& log)
+{
+    const Expected recalculation = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE,
+                                    recalculationProposing(log, outerFor(292, 275))};
+    std::vector<Expected> sequence = {recalculation};
+    appendPairOf(sequence, recalculation);
+    return sequence;
+}
+
+// A resize to width x height: the recalculation and the pair that carries
+// its parameters.
+void appendResize(std::vector<Expected>& sequence, const MessageLog& log, int width, int height)
+{
+    const Expected recalculation = recalculationTo(log, width, height);
+    sequence.push_back(recalculation);
+    appendPairOf(sequence, recalculation);
 }
 
 // A fixed pseudo-random sequence (a linear congruential generator), so that a
@@ -189,24 +214,22 @@ unsigned nextRandom(unsigned& state)
 
 class ReliabilityTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetScript(); }
     void TearDown() override
     {
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
         headlessReset();
         currentView = InitialView;
-        resetScript();
     }
-};
 
-std::vector<Click> stormClicks;
+    Script script{};
+};
 
 TEST_F(ReliabilityTest, ClickStormDuringARenderPassBecomesOneZoomStepPerClickInOrder)
 {
     constexpr size_t Clicks = 200;
     unsigned state = 7;
-    stormClicks.clear();
+    std::vector<Click> stormClicks;
     size_t lefts = 0;
     for (size_t k = 0; k < Clicks; ++k) {
         const BackendButton button = nextRandom(state) % 2 ? BackendLeft : BackendRight;
@@ -218,17 +241,17 @@ TEST_F(ReliabilityTest, ClickStormDuringARenderPassBecomesOneZoomStepPerClickInO
     script.clicks = &stormClicks;
     // While the start-up picture is rendered at full size: shrink the window,
     // then the whole storm, every press with its release.
-    script.duringFirstRender = [] {
+    script.duringFirstRender = [&stormClicks] {
         headlessResize(StormWidth, StormHeight);
         queueClicks(stormClicks, 0, stormClicks.size());
     };
-    ASSERT_EQ(runProgram(), RunEnded);
+    ASSERT_EQ(runProgram(script), RunEnded);
 
-    std::vector<Logged> expected = startUpSequence();
-    appendResize(expected, 3);
+    std::vector<Expected> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, StormWidth, StormHeight);
     for (const Click& click : stormClicks)
         appendClick(expected, click);
-    expectSequence(expected, "200 queued clicks");
+    expectSequence(script.log, expected, "200 queued clicks");
     EXPECT_EQ(script.clicksHandled, Clicks);
     std::printf("clicks queued %zu (%zu left, %zu right), handled %zu, render passes %zu\n",
                 Clicks, lefts, Clicks - lefts, script.clicksHandled,
@@ -239,7 +262,7 @@ TEST_F(ReliabilityTest, ClickStormDuringARenderPassBecomesOneZoomStepPerClickInO
     for (size_t k = 0; k < Clicks && !HasFailure(); ++k)
         expectSameView(script.renderedViews[k + 2], clickedView(InitialView, stormClicks, 0, k + 1),
                        ("pass of click " + std::to_string(k)).c_str());
-    expectFullPasses(1, StormWidth, StormHeight, "click storm");
+    expectFullPasses(script, 1, StormWidth, StormHeight, "click storm");
     const ViewState final = clickedView(InitialView, stormClicks, 0, Clicks);
     expectSameView(currentView, final, "after the storm");
     expectPicture(final, StormWidth, StormHeight, "after the storm");
@@ -250,39 +273,30 @@ TEST_F(ReliabilityTest, ResizeStormPostsOnePairPerSizeAndEndsWithThePictureOfThe
     constexpr int Sizes = 50;
     // Growing and shrinking, never the same size twice in a row (an unchanged
     // size is no frame recalculation).
-    static POINT sizes[Sizes];
+    POINT sizes[Sizes];
     for (int k = 0; k < Sizes; ++k)
         sizes[k] = {20 + (k * 37) % 61, 10 + (k * 23) % 47};
-    script.duringFirstRender = [] {
+    script.duringFirstRender = [&sizes] {
         for (const POINT& size : sizes)
             headlessResize(size.x, size.y);
     };
-    ASSERT_EQ(runProgram(), RunEnded);
+    ASSERT_EQ(runProgram(script), RunEnded);
 
     // All 50 recalculations come in before the first of their pairs is taken.
-    std::vector<Logged> expected = startUpSequence();
-    for (int k = 0; k < Sizes; ++k) {
-        const size_t at = 3 + size_t(k);
-        const LPARAM frame = at < messageLog().size() ? messageLog()[at].lParam : 0;
-        expected.push_back({WM_NCCALCSIZE, Sent, TRUE, frame});
-    }
-    for (int k = 0; k < Sizes; ++k) {
-        expected.push_back({WM_ERASEBKGND, Posted, TRUE, expected[3 + size_t(k)].lParam});
-        expected.push_back({WM_TCARD, Posted, TRUE, expected[3 + size_t(k)].lParam});
-    }
-    expectSequence(expected, "50 size changes in a row");
+    std::vector<Expected> expected = startUpSequence(script.log);
+    for (const POINT& size : sizes)
+        expected.push_back(recalculationTo(script.log, int(size.x), int(size.y)));
+    for (const POINT& size : sizes)
+        appendPairOf(expected, recalculationTo(script.log, int(size.x), int(size.y)));
+    expectSequence(script.log, expected, "50 size changes in a row");
     const POINT last = sizes[Sizes - 1];
     std::printf("size changes %d, render passes %zu, final client %ld x %ld\n", Sizes,
                 script.renderedViews.size(), long(last.x), long(last.y));
     ASSERT_EQ(script.renderedViews.size(), size_t(Sizes) + 1);
     // Each pass renders the view at the size the window has when it runs.
-    expectFullPasses(1, int(last.x), int(last.y), "resize storm");
+    expectFullPasses(script, 1, int(last.x), int(last.y), "resize storm");
     expectPicture(InitialView, int(last.x), int(last.y), "after the resize storm");
 }
-
-std::vector<Click> extremeClicks;
-size_t extremePhase; // clicks in the first phase
-std::vector<ViewState> phaseViews;
 
 TEST_F(ReliabilityTest, ZoomingToZeroAndToInfinityStaysTheArithmetic)
 {
@@ -304,24 +318,24 @@ TEST_F(ReliabilityTest, ZoomingToZeroAndToInfinityStaysTheArithmetic)
     constexpr int Height = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetScript();
-        extremeClicks.clear();
+        script = Script();
+        std::vector<Click> extremeClicks;
         // Off the centre, so that every click also moves the centre.
         for (size_t k = 0; k < c.firstCount + c.secondCount; ++k)
             extremeClicks.push_back({k < c.firstCount ? c.first : c.second, {29, 9}, {29, 9}});
-        extremePhase = c.firstCount;
-        phaseViews.clear();
+        const size_t extremePhase = c.firstCount; // clicks in the first phase
+        std::vector<ViewState> phaseViews;
         script.clicks = &extremeClicks;
         // One wait per phase: queue a phase, and when it is done note the view.
         script.idleSteps = {
             [] { headlessResize(Width, Height); },
-            [] { queueClicks(extremeClicks, 0, extremePhase); },
-            [] {
+            [&] { queueClicks(extremeClicks, 0, extremePhase); },
+            [&] {
                 phaseViews.push_back(currentView);
                 queueClicks(extremeClicks, extremePhase, extremeClicks.size() - extremePhase);
             },
         };
-        ASSERT_EQ(runProgram(), RunEnded);
+        ASSERT_EQ(runProgram(script), RunEnded);
         ASSERT_EQ(script.clicksHandled, extremeClicks.size());
         ASSERT_EQ(phaseViews.size(), 1u);
         ASSERT_EQ(script.renderedViews.size(), extremeClicks.size() + 2);
@@ -335,11 +349,11 @@ TEST_F(ReliabilityTest, ZoomingToZeroAndToInfinityStaysTheArithmetic)
         std::printf("%s: half-width %g after the first phase, view (%g, %g, %g) at the end\n",
                     c.name, double(phaseViews[0].halfWidth), double(currentView.centreX),
                     double(currentView.centreY), double(currentView.halfWidth));
-        expectFullPasses(2, Width, Height, c.name);
+        expectFullPasses(script, 2, Width, Height, c.name);
         expectPicture(final, Width, Height, c.name);
         // Checked per case: the next run resets the backend and these counts.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
     }
 }
 
@@ -350,19 +364,17 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
         int width;
         int height;
     };
-    static const Case cases[] = {
+    const Case cases[] = {
         {"0 x 0", 0, 0},
         {"0 x 30", 0, 30},
         {"40 x 0", 40, 0},
     };
-    static const Case* current;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetScript();
-        current = &c;
+        script = Script();
         // Shrink to nothing, click both buttons there, then grow again.
         script.idleSteps = {
-            [] { headlessResize(current->width, current->height); },
+            [&c] { headlessResize(c.width, c.height); },
             [] {
                 headlessPress(BackendLeft, 0, 0);
                 headlessRelease(BackendLeft, 0, 0);
@@ -371,23 +383,87 @@ TEST_F(ReliabilityTest, AClientAreaWithoutPixelsRendersAndTakesClicksWithoutFaul
             },
             [] { headlessResize(40, 30); },
         };
-        ASSERT_EQ(runProgram(), RunEnded);
+        ASSERT_EQ(runProgram(script), RunEnded);
         // The estimated rectangle has no width or no height: the clicks are
         // left alone rather than turn the view into NaN for good.
-        std::vector<Logged> expected = startUpSequence();
-        appendResize(expected, 3);
-        expected.push_back({WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 0)});
-        expected.push_back({WM_LBUTTONUP, Posted, 0, MAKELPARAM(0, 0)});
-        expected.push_back({WM_RBUTTONDOWN, Posted, MK_RBUTTON, MAKELPARAM(3, 2)});
-        expected.push_back({WM_RBUTTONUP, Posted, 0, MAKELPARAM(3, 2)});
-        appendResize(expected, 10);
-        expectSequence(expected, c.name);
+        const unsigned checked = Posted | CheckWParam | CheckLParam;
+        std::vector<Expected> expected = startUpSequence(script.log);
+        appendResize(expected, script.log, c.width, c.height);
+        expected.push_back({WM_LBUTTONDOWN, checked, MK_LBUTTON, MAKELPARAM(0, 0)});
+        expected.push_back({WM_LBUTTONUP, checked, 0, MAKELPARAM(0, 0)});
+        expected.push_back({WM_RBUTTONDOWN, checked, MK_RBUTTON, MAKELPARAM(3, 2)});
+        expected.push_back({WM_RBUTTONUP, checked, 0, MAKELPARAM(3, 2)});
+        appendResize(expected, script.log, 40, 30);
+        expectSequence(script.log, expected, c.name);
         expectSameView(currentView, InitialView, c.name);
         expectPicture(InitialView, 40, 30, c.name);
         // Checked per case: the next run resets the backend and these counts.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
     }
+}
+
+// A click at the centre of a large client area waits behind 600 key events
+// while the window is moved and resized about the same point, as a drag of
+// its top-left corner does. The program takes the click before the size
+// change: the rectangle it maps the click with must still be one the window
+// had, origin and size of one moment, so that the click zooms in about the
+// centre.
+TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleOfOneMoment)
+{
+    constexpr int BeforeWidth = 4000;
+    constexpr int BeforeHeight = 3000;
+    constexpr int AfterWidth = 2000;
+    constexpr int AfterHeight = 1000;
+    constexpr int Keys = 300; // a press and a release each
+    RECT before = {};
+    POINT afterOrigin = {};
+    // Pressed at the centre of the large area; handled with the pointer at
+    // the same place on the screen, the centre of the small one.
+    const std::vector<Click> centreClick = {
+        {BackendLeft, {BeforeWidth / 2, BeforeHeight / 2}, {AfterWidth / 2, AfterHeight / 2}}};
+    script.clicks = &centreClick;
+    script.idleSteps = {
+        [] { headlessResize(BeforeWidth, BeforeHeight); },
+        [&] {
+            GetWindowRect(layerWindow(), &before);
+            queueClicks(centreClick, 0, 1);
+            for (int k = 0; k < Keys; ++k) {
+                headlessKey('A' + k % 26, true);
+                headlessKey('A' + k % 26, false);
+            }
+            afterOrigin.x = before.left + WindowFrame.left + (BeforeWidth - AfterWidth) / 2;
+            afterOrigin.y = before.top + WindowFrame.top + (BeforeHeight - AfterHeight) / 2;
+            headlessMoveAndResize(afterOrigin.x, afterOrigin.y, AfterWidth, AfterHeight);
+        },
+    };
+    ASSERT_EQ(runProgram(script), RunEnded);
+
+    // The click is handled first; the new size comes in with the next look
+    // at the queue, and its pair follows the click's.
+    const WPARAM held = MK_LBUTTON;
+    const LPARAM point = MAKELPARAM(BeforeWidth / 2, BeforeHeight / 2);
+    const RECT movedOuter = {afterOrigin.x - WindowFrame.left, afterOrigin.y - WindowFrame.top,
+                             afterOrigin.x + AfterWidth + WindowFrame.right,
+                             afterOrigin.y + AfterHeight + WindowFrame.bottom};
+    const Expected moved = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE,
+                            recalculationProposing(script.log, movedOuter)};
+    const unsigned checked = Posted | CheckWParam | CheckLParam;
+    std::vector<Expected> expected = startUpSequence(script.log);
+    appendResize(expected, script.log, BeforeWidth, BeforeHeight);
+    expected.push_back({WM_LBUTTONDOWN, checked, held, point});
+    expected.push_back(moved);
+    expected.push_back({WM_ERASEBKGND, checked, held, point});
+    expected.push_back({WM_TCARD, checked, held, point});
+    appendPairOf(expected, moved);
+    expected.push_back({WM_LBUTTONUP, checked, 0, point});
+    expectSequence(script.log, expected, "a click, keys, a move and resize");
+    const ViewState clicked = clickedView(InitialView, centreClick, 0, 1);
+    std::printf("view after the click (%g, %g, %g)\n", double(currentView.centreX),
+                double(currentView.centreY), double(currentView.halfWidth));
+    expectSameView(currentView, clicked, "after the click");
+    EXPECT_EQ(currentView.halfWidth, 0.5f);
+    expectPicture(clicked, AfterWidth, AfterHeight, "after the move and resize");
 }
 
 } // namespace

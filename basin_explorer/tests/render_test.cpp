@@ -22,8 +22,8 @@ TEST_F(RenderTest, InitialViewPictureAt292By275)
     renderView(window);
     expectPixels(expectedPicture(currentView, 292, 275), 292, "initial view at 292 x 275");
     // One write per settled sample, the clipped last column and row included.
-    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(currentView, 292, 275));
-    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    EXPECT_EQ(layerSetPixelCalls(), settledSamples(currentView, 292, 275));
+    EXPECT_EQ(layerOpenDeviceContexts(), 0);
 }
 
 TEST_F(RenderTest, GridHasOneMoreColumnAndRowThanTheClientArea)
@@ -47,8 +47,8 @@ TEST_F(RenderTest, GridHasOneMoreColumnAndRowThanTheClientArea)
         renderView(window);
         const long writes =
             c.writes >= 0 ? c.writes : settledSamples(currentView, c.width, c.height);
-        EXPECT_EQ(headlessSetPixelCalls(), writes);
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerSetPixelCalls(), writes);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
     }
 }
 
@@ -69,8 +69,8 @@ TEST_F(RenderTest, UnsettledSamplesWriteNothing)
     currentView = {-0x1.0p-16f, 0.0f, 0x1.0p-20f};
     HWND window = headlessWindow(4, 4);
     renderView(window);
-    EXPECT_EQ(headlessSetPixelCalls(), settledSamples(currentView, 4, 4));
-    EXPECT_EQ(headlessSetPixelCalls(), 0);
+    EXPECT_EQ(layerSetPixelCalls(), settledSamples(currentView, 4, 4));
+    EXPECT_EQ(layerSetPixelCalls(), 0);
 }
 
 TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
@@ -85,7 +85,7 @@ TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             plain.push_back(headlessPixel(x, y));
-    const long plainWrites = headlessSetPixelCalls();
+    const long plainWrites = layerSetPixelCalls();
 
     window = headlessWindow(width, height);
     renderView(window);
@@ -94,8 +94,8 @@ TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
         for (int x = 0; x < width; ++x)
             differences += headlessPixel(x, y) != plain[std::size_t(y) * width + x];
     EXPECT_EQ(differences, 0);
-    EXPECT_EQ(headlessSetPixelCalls(), plainWrites);
-    EXPECT_EQ(headlessOpenDeviceContexts(), 0);
+    EXPECT_EQ(layerSetPixelCalls(), plainWrites);
+    EXPECT_EQ(layerOpenDeviceContexts(), 0);
 }
 
 } // namespace

@@ -19,24 +19,24 @@ namespace {
 // (44, 49), so its outer rectangle is (40, 30) to (340, 330).
 constexpr int ClientLeft = 44;
 constexpr int ClientTop = 49;
-constexpr int ClientWidth = 292;
-constexpr int ClientHeight = 275;
+constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
+constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Run {
     void (*action)();
     bool logStartUp;
+    MessageLog* log;
 };
 
-Run run;
-
-void onIdle(int idleCount)
+void onIdle(void* context, int idleCount)
 {
+    const Run& run = *static_cast<const Run*>(context);
     if (idleCount != 0) {
         headlessQuit(RunEnded);
         return;
     }
     if (!run.logStartUp)
-        clearMessageLog();
+        clearLog(*run.log);
     if (run.action)
         run.action();
 }
@@ -45,10 +45,11 @@ void onIdle(int idleCount)
 // at the first moment the program waits after start-up; the log then holds
 // only what followed (or everything, with logStartUp). The run ends at the
 // next wait with RunEnded unless the action ends it first.
-int runProgram(void (*action)(), bool logStartUp = false)
+int runProgram(MessageLog& log, void (*action)(), bool logStartUp = false)
 {
-    run = {action, logStartUp};
-    return ::runProgram(onIdle, logMessage);
+    clearLog(log);
+    Run run = {action, logStartUp, &log};
+    return ::runProgram(onIdle, &run, logMessage, &log);
 }
 
 // The view that a click at the client point (x, y) makes of `view`: on this
@@ -67,18 +68,123 @@ void expectView(ViewState expected)
     EXPECT_EQ(currentView.halfWidth, expected.halfWidth);
 }
 
-// The lParam of the WM_NCCALCSIZE that the log holds first: the pair posted
-// in its handling carries it unchanged.
-LPARAM frameLParam()
+// The outer rectangle that a frame recalculation proposes for a client area
+// of width x height at the desktop's place.
+RECT outerFor(int width, int height)
 {
-    for (const Logged& entry : messageLog())
-        if (entry.message == WM_NCCALCSIZE)
-            return entry.lParam;
-    ADD_FAILURE() << "no WM_NCCALCSIZE in the log";
-    return 0;
+    const LONG left = ClientLeft - WindowFrame.left;
+    const LONG top = ClientTop - WindowFrame.top;
+    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
+            top + WindowFrame.top + height + WindowFrame.bottom};
 }
 
 constexpr LPARAM ClickPoint = MAKELPARAM(100, 50);
+
+// ---- Expected message sequences ---------------------------------------------
+
+// Start-up up to the first finished render. CreateWindowExA posts the pair
+// while it recalculates the frame, with that recalculation's parameters;
+// ShowWindow erases the new window at once and UpdateWindow paints it
+// (validating only), before the loop takes the pair.
+std::vector<Expected> startUpSeq(LPARAM frame)
+{
+    return {
+        {WM_GETMINMAXINFO, Sent | CheckWParam, 0, 0},
+        {WM_NCCREATE, Sent | CheckWParam, 0, 0},
+        {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE, frame},
+        {WM_CREATE, Sent | CheckWParam, 0, 0},
+        {WM_SHOWWINDOW, Sent | CheckWParam | CheckLParam, TRUE, 0},
+        {WM_ERASEBKGND, Sent | CheckLParam, 0, 0},
+        {WM_PAINT, Sent | CheckWParam | CheckLParam, 0, 0},
+        {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, FALSE, frame},
+        {WM_TCARD, Posted | CheckWParam | CheckLParam, FALSE, frame},
+    };
+}
+
+// A left click: the press, then the pair with the click's own parameters.
+const Expected LeftClickSeq[] = {
+    {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+};
+
+// A right click, likewise.
+const Expected RightClickSeq[] = {
+    {WM_RBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_RBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_RBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_RBUTTON, ClickPoint},
+};
+
+// Middle button, releases, a move and a key: default processing only.
+// TranslateMessage adds the character of the key press.
+const Expected OtherInputSeq[] = {
+    {WM_MBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_MBUTTON, MAKELPARAM(10, 20)},
+    {WM_MBUTTONUP, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(10, 20)},
+    {WM_LBUTTONUP, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(30, 40)},
+    {WM_RBUTTONUP, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(30, 40)},
+    {WM_MOUSEMOVE, Posted | CheckWParam | CheckLParam, 0, MAKELPARAM(50, 60)},
+    {WM_KEYDOWN, Posted | CheckWParam | CheckLParam, 'A', 1},
+    {WM_CHAR, Posted | CheckWParam | CheckLParam, 'a', 1},
+    {WM_KEYUP, Posted | CheckWParam | CheckLParam, 'A', LPARAM(0xC0000001u)},
+};
+
+// A resize to 400 x 300. The platform's erase comes before the pair, which
+// carries the recalculation's parameters; the paint that follows the render
+// only validates.
+std::vector<Expected> resizeSeq(LPARAM frame)
+{
+    return {
+        {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_SIZE, Sent | CheckWParam | CheckLParam, SIZE_RESTORED, MAKELPARAM(400, 300)},
+        {WM_ERASEBKGND, Sent | CheckLParam, 0, 0},
+        {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_TCARD, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_PAINT, Posted | CheckWParam | CheckLParam, 0, 0},
+    };
+}
+
+// Two quick presses of the left button. Posted requests come before waiting
+// input: each press is rendered before the next is taken, and no double
+// click is made of the second.
+const Expected TwoPressesSeq[] = {
+    {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_LBUTTONUP, Posted | CheckWParam | CheckLParam, 0, ClickPoint},
+    {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_TCARD, Posted | CheckWParam | CheckLParam, MK_LBUTTON, ClickPoint},
+    {WM_LBUTTONUP, Posted | CheckWParam | CheckLParam, 0, ClickPoint},
+};
+
+// A shrink to no width, then a click there. Nothing to erase in an empty
+// client area, and no pair for the click.
+std::vector<Expected> clickWithoutAreaSeq(LPARAM frame)
+{
+    return {
+        {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_SIZE, Sent | CheckWParam | CheckLParam, SIZE_RESTORED, MAKELPARAM(0, ClientHeight)},
+        {WM_ERASEBKGND, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_TCARD, Posted | CheckWParam | CheckLParam, TRUE, frame},
+        {WM_LBUTTONDOWN, Posted | CheckWParam | CheckLParam, MK_LBUTTON, MAKELPARAM(0, 50)},
+    };
+}
+
+// The desktop's close request: default processing turns the command into
+// WM_CLOSE and WM_CLOSE into the window's destruction.
+const Expected CloseSeq[] = {
+    {WM_SYSCOMMAND, Posted | CheckWParam | CheckLParam, SC_CLOSE, 0},
+    {WM_CLOSE, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+    {WM_DESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+    {WM_NCDESTROY, Sent | DefaultProcessing | CheckWParam | CheckLParam, 0, 0},
+};
+
+// Part of the window invalidated from outside: the paint's default
+// processing sends the erase with the paint's device context.
+const Expected PlatformEraseSeq[] = {
+    {WM_PAINT, Posted | CheckWParam | CheckLParam, 0, 0},
+    {WM_ERASEBKGND, Sent | DefaultProcessing | CheckLParam, 0, 0},
+};
 
 void leftClick()
 {
@@ -90,37 +196,27 @@ protected:
     void TearDown() override
     {
         // No device context and no brush outlives a message.
-        EXPECT_EQ(headlessOpenDeviceContexts(), 0);
-        EXPECT_EQ(headlessLiveBrushes(), 0);
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerLiveBrushes(), 0);
         headlessReset();
         currentView = InitialView;
     }
+
+    MessageLog log;
 };
 
 TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
 {
-    EXPECT_EQ(runProgram(nullptr, true), RunEnded);
-    const LPARAM frame = frameLParam();
-    // CreateWindowExA posts the pair while it recalculates the frame;
-    // ShowWindow erases the new window at once and UpdateWindow paints it
-    // (validating only), before the loop takes the pair.
-    expectSequence({{WM_GETMINMAXINFO, Sent, 0, AnyLParam},
-                    {WM_NCCREATE, Sent, 0, AnyLParam},
-                    {WM_NCCALCSIZE, Sent, FALSE, AnyLParam},
-                    {WM_CREATE, Sent, 0, AnyLParam},
-                    {WM_SHOWWINDOW, Sent, TRUE, 0},
-                    {WM_ERASEBKGND, Sent, AnyWParam, 0},
-                    {WM_PAINT, Sent, 0, 0},
-                    {WM_ERASEBKGND, Posted, FALSE, frame},
-                    {WM_TCARD, Posted, FALSE, frame}},
-                   "start-up");
+    EXPECT_EQ(runProgram(log, nullptr, true), RunEnded);
+    const LPARAM frame = recalculationProposing(log, outerFor(ClientWidth, ClientHeight));
+    expectSequence(log, startUpSeq(frame), "start-up");
     EXPECT_STREQ(headlessClassName(), "Orbelin1");
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
     RECT outer;
-    ASSERT_TRUE(GetWindowRect(headlessTopWindow(), &outer));
-    EXPECT_EQ(outer.left, ClientLeft - 4);
-    EXPECT_EQ(outer.top, ClientTop - 19);
+    ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
+    EXPECT_EQ(outer.left, ClientLeft - WindowFrame.left);
+    EXPECT_EQ(outer.top, ClientTop - WindowFrame.top);
     EXPECT_EQ(outer.right - outer.left, 300);
     EXPECT_EQ(outer.bottom - outer.top, 300);
     expectView(InitialView);
@@ -131,29 +227,25 @@ TEST_F(ShellTest, ClicksRecentreThenZoomAndPostThePairWithTheClicksParameters)
     struct Case {
         const char* name;
         void (*press)();
-        UINT message;
-        WPARAM keyState;
+        const Expected (&sequence)[3];
         void (*zoom)();
     };
     const Case cases[] = {
-        {"left click zooms in", leftClick, WM_LBUTTONDOWN, MK_LBUTTON, zoomIn},
-        {"right click zooms out", [] { headlessPress(BackendRight, 100, 50); }, WM_RBUTTONDOWN,
-         MK_RBUTTON, zoomOut},
+        {"left click zooms in", leftClick, LeftClickSeq, zoomIn},
+        {"right click zooms out", [] { headlessPress(BackendRight, 100, 50); }, RightClickSeq,
+         zoomOut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runProgram(c.press);
-        expectSequence({{c.message, Posted, c.keyState, ClickPoint},
-                        {WM_ERASEBKGND, Posted, c.keyState, ClickPoint},
-                        {WM_TCARD, Posted, c.keyState, ClickPoint}},
-                       c.name);
+        runProgram(log, c.press);
+        expectSequence(log, c.sequence, c.name);
         expectView(clickedView(InitialView, 100, 50, c.zoom));
     }
 }
 
 TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
 {
-    runProgram([] {
+    runProgram(log, [] {
         headlessPress(BackendMiddle, 10, 20);
         headlessRelease(BackendMiddle, 10, 20);
         headlessRelease(BackendLeft, 30, 40);
@@ -162,55 +254,27 @@ TEST_F(ShellTest, OtherInputGetsDefaultProcessingOnly)
         headlessKey('A', true);
         headlessKey('A', false);
     });
-    // TranslateMessage adds the character of the key press.
-    expectSequence({{WM_MBUTTONDOWN, Posted, MK_MBUTTON, MAKELPARAM(10, 20)},
-                    {WM_MBUTTONUP, Posted, 0, MAKELPARAM(10, 20)},
-                    {WM_LBUTTONUP, Posted, 0, MAKELPARAM(30, 40)},
-                    {WM_RBUTTONUP, Posted, 0, MAKELPARAM(30, 40)},
-                    {WM_MOUSEMOVE, Posted, 0, MAKELPARAM(50, 60)},
-                    {WM_KEYDOWN, Posted, 'A', 1},
-                    {WM_CHAR, Posted, 'a', 1},
-                    {WM_KEYUP, Posted, 'A', LPARAM(0xC0000001u)}},
-                   "middle button, releases, move and key");
+    expectSequence(log, OtherInputSeq, "middle button, releases, move and key");
     expectView(InitialView);
     expectPicture(InitialView, ClientWidth, ClientHeight, "picture after other input");
 }
 
 TEST_F(ShellTest, AResizeErasesAtOnceAndRendersAtTheNewSize)
 {
-    runProgram([] { headlessResize(400, 300); });
-    const LPARAM frame = frameLParam();
-    // The platform's erase comes before the pair is taken; the paint that
-    // follows the render only validates.
-    expectSequence({{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(400, 300)},
-                    {WM_ERASEBKGND, Sent, AnyWParam, 0},
-                    {WM_ERASEBKGND, Posted, TRUE, frame},
-                    {WM_TCARD, Posted, TRUE, frame},
-                    {WM_PAINT, Posted, 0, 0}},
-                   "resize");
+    runProgram(log, [] { headlessResize(400, 300); });
+    expectSequence(log, resizeSeq(recalculationProposing(log, outerFor(400, 300))), "resize");
     expectPicture(InitialView, 400, 300, "picture after resize");
 }
 
 TEST_F(ShellTest, TwoQuickPressesAreTwoZoomSteps)
 {
-    runProgram([] {
+    runProgram(log, [] {
         headlessPress(BackendLeft, 100, 50);
         headlessRelease(BackendLeft, 100, 50);
         headlessPress(BackendLeft, 100, 50);
         headlessRelease(BackendLeft, 100, 50);
     });
-    // Posted requests come before waiting input: each press is rendered
-    // before the next is taken, and no double click is made of the second.
-    expectSequence({{WM_LBUTTONDOWN, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_ERASEBKGND, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_TCARD, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_LBUTTONUP, Posted, 0, ClickPoint},
-                    {WM_LBUTTONDOWN, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_ERASEBKGND, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_TCARD, Posted, MK_LBUTTON, ClickPoint},
-                    {WM_LBUTTONUP, Posted, 0, ClickPoint}},
-                   "two quick presses");
+    expectSequence(log, TwoPressesSeq, "two quick presses");
     const ViewState once = clickedView(InitialView, 100, 50, zoomIn);
     expectView(clickedView(once, 100, 50, zoomIn));
     EXPECT_EQ(currentView.halfWidth, 0.25f);
@@ -218,7 +282,7 @@ TEST_F(ShellTest, TwoQuickPressesAreTwoZoomSteps)
 
 TEST_F(ShellTest, AWaitingClickUsesTheCursorWhereItIsWhenHandled)
 {
-    runProgram([] {
+    runProgram(log, [] {
         headlessPress(BackendLeft, 100, 50);
         headlessWarpPointer(200, 150);
     });
@@ -227,18 +291,12 @@ TEST_F(ShellTest, AWaitingClickUsesTheCursorWhereItIsWhenHandled)
 
 TEST_F(ShellTest, AClickOnAClientAreaWithoutWidthChangesNothing)
 {
-    runProgram([] {
-        headlessResize(0, 275);
+    runProgram(log, [] {
+        headlessResize(0, ClientHeight);
         headlessPress(BackendLeft, 0, 50);
     });
-    const LPARAM frame = frameLParam();
-    // Nothing to erase in an empty client area, and no pair for the click.
-    expectSequence({{WM_NCCALCSIZE, Sent, TRUE, AnyLParam},
-                    {WM_SIZE, Sent, SIZE_RESTORED, MAKELPARAM(0, 275)},
-                    {WM_ERASEBKGND, Posted, TRUE, frame},
-                    {WM_TCARD, Posted, TRUE, frame},
-                    {WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(0, 50)}},
-                   "click without area");
+    const LPARAM frame = recalculationProposing(log, outerFor(0, ClientHeight));
+    expectSequence(log, clickWithoutAreaSeq(frame), "click without area");
     expectView(InitialView);
 }
 
@@ -256,21 +314,17 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runProgram(c.quit), c.exitCode);
-        expectSequence({}, c.name);
-        EXPECT_TRUE(IsWindow(headlessTopWindow()));
+        EXPECT_EQ(runProgram(log, c.quit), c.exitCode);
+        expectSequence(log, {}, c.name);
+        EXPECT_TRUE(IsWindow(layerWindow()));
     }
 }
 
 TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
 {
-    EXPECT_EQ(runProgram(headlessClose), 0);
-    expectSequence({{WM_SYSCOMMAND, Posted, SC_CLOSE, 0},
-                    {WM_CLOSE, Sent, 0, 0},
-                    {WM_DESTROY, Sent, 0, 0},
-                    {WM_NCDESTROY, Sent, 0, 0}},
-                   "close");
-    EXPECT_EQ(headlessTopWindow(), nullptr);
+    EXPECT_EQ(runProgram(log, headlessClose), 0);
+    expectSequence(log, CloseSeq, "close");
+    EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
 
@@ -298,7 +352,8 @@ TEST_F(ShellTest, WithoutAWindowOneLineOnStderrAndExitCode1)
         SCOPED_TRACE(c.name);
         headlessReset();
         c.prepare();
-        headlessOnIdle([](int) { ADD_FAILURE() << "the program waited without a window"; });
+        headlessOnIdle([](void*, int) { ADD_FAILURE() << "the program waited without a window"; },
+                       nullptr);
         testing::internal::CaptureStderr();
         const int exitCode = callWinMain();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
@@ -310,13 +365,13 @@ TEST_F(ShellTest, WithoutAWindowOneLineOnStderrAndExitCode1)
 
 TEST_F(ShellTest, AfterStartUpTheClientAreaHoldsThePictureOfTheInitialView)
 {
-    runProgram(nullptr);
+    runProgram(log, nullptr);
     expectPicture(InitialView, ClientWidth, ClientHeight, "start-up picture");
 }
 
 TEST_F(ShellTest, AfterALeftClickTheClientAreaHoldsThePictureOfTheClickedView)
 {
-    runProgram(leftClick);
+    runProgram(log, leftClick);
     expectPicture(clickedView(InitialView, 100, 50, zoomIn), ClientWidth, ClientHeight,
                   "picture after a left click");
 }
@@ -325,11 +380,10 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
-    runProgram([] { InvalidateRect(headlessTopWindow(), &Invalid, TRUE); });
+    runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
+    expectSequence(log, PlatformEraseSeq, "platform erase");
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.
-    expectSequence({{WM_PAINT, Posted, 0, 0}, {WM_ERASEBKGND, Sent, AnyWParam, 0}},
-                   "platform erase");
     std::vector<COLORREF> expected(std::size_t(ClientWidth) * ClientHeight, 0);
     for (int y = Invalid.top; y < Invalid.bottom; ++y)
         for (int x = Invalid.left; x < Invalid.right; ++x)

@@ -2,8 +2,9 @@
 // program on the SDL backend in a private Xvfb, driven with real input
 // (xdotool clicks, X resize requests) and checked from screenshots against
 // the picture that the arithmetic gives. A storm of clicks and one of size
-// changes, and (label "slow") one start-click-close under valgrind's
-// memcheck.
+// changes; the window or its display lost from outside; and (label "slow")
+// one start-click-close under valgrind's memcheck and twenty losses of each
+// kind.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -136,6 +138,53 @@ TEST_F(BasinWindowTest, ResizeStormEndsOnThePictureOfTheLastSize)
     closeAndExpectExitZero(window, 10);
 }
 
+// A click that waits in the queue while the window is moved and resized
+// about the pointer, as a drag of its top-left corner does, is mapped with
+// the window's rectangle as it is when the click is handled: origin and size
+// of one moment. The program is held while the click, 600 other input events
+// and then the move and resize reach it, so that it handles the click before it
+// takes the size change; the pointer is the centre of both rectangles, so
+// the click zooms in about the centre.
+TEST_F(BasinWindowTest, AClickHandledAfterAMoveAndResizeUsesTheRectangleOfOneMoment)
+{
+    const Window window = start(ProgramPath, {}, 30);
+    ASSERT_NE(window, 0u);
+    const Geometry before = {0, 0, 1000, 740};
+    const Geometry after = {300, 270, 400, 200};
+    const int x = before.x + before.width / 2;
+    const int y = before.y + before.height / 2;
+    ASSERT_EQ(x, after.x + after.width / 2);
+    ASSERT_EQ(y, after.y + after.height / 2);
+    XMoveResizeWindow(session.connection, window, before.x, before.y, unsigned(before.width),
+                      unsigned(before.height));
+    XSync(session.connection, False);
+    const PictureWait resized = waitForPicture(session.connection, window, InitialView,
+                                               before.width, before.height, 30);
+    ASSERT_EQ(resized.differing, 0) << describe(resized);
+    ASSERT_TRUE(xdotool(session.display,
+                        "mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    // 600 events that the program takes one by one and that change nothing:
+    // middle-button presses and releases. Keys would do the same, once the
+    // window had the focus that no window manager gives it here.
+    kill(program.pid, SIGSTOP);
+    const bool delivered = xdotool(session.display, "click --delay 0 1") &&
+                           xdotool(session.display, "click --repeat 300 --delay 0 2");
+    XMoveResizeWindow(session.connection, window, after.x, after.y, unsigned(after.width),
+                      unsigned(after.height));
+    XSync(session.connection, False);
+    kill(program.pid, SIGCONT);
+    ASSERT_TRUE(delivered) << "xdotool failed";
+    const Geometry now = windowGeometry(session.connection, window);
+    ASSERT_EQ(now.x, after.x);
+    ASSERT_EQ(now.width, after.width);
+    const PictureWait wait =
+        waitForPicture(session.connection, window, clickedView(InitialView, after, x, y, zoomIn),
+                       after.width, after.height, 30);
+    EXPECT_EQ(wait.differing, 0) << "not the picture of a click at the centre: "
+                                 << describe(wait);
+    closeAndExpectExitZero(window, 10);
+}
+
 // One start-click-close under memcheck. Counted against the program: an
 // invalid access or use of an uninitialised value in its own code (the shell,
 // the render pass and the Win32-like layer are all linked into it), and a
@@ -173,6 +222,121 @@ TEST_F(BasinWindowTest, StartClickCloseUnderMemcheckHasNoFaultOfItsOwn)
     for (const MemcheckError& error : programsOwnErrors(errors, ProgramPath, others))
         ADD_FAILURE() << "the program's own: " << describeError(error);
     std::printf("%zu errors in the report\n%s", errors.size(), others.c_str());
+}
+
+// ---- The window or its display lost from outside ---------------------------
+
+// However the program loses its window, it ends within this time with one
+// line; a spin or a hang runs into it.
+constexpr double LossEndsSeconds = 2;
+
+struct Loss {
+    const char* name;
+    void (*act)(XSession& session, Window window);
+    const char* line; // what the program says, before the display's name
+};
+
+// As at logout: the server ends, and the program's connection with it.
+void endServer(XSession& session, Window)
+{
+    stopXSession(session);
+}
+
+// What xkill and xdotool windowkill do: the server closes the connection
+// of the client that made the window.
+void killClient(XSession& session, Window window)
+{
+    XKillClient(session.connection, window);
+    XFlush(session.connection);
+}
+
+void destroyWindow(XSession& session, Window window)
+{
+    XDestroyWindow(session.connection, window);
+    XFlush(session.connection);
+}
+
+const Loss Losses[] = {
+    {"the X server ends", endServer, "lost the connection to the display"},
+    {"the client is killed", killClient, "lost the connection to the display"},
+    {"another client destroys the window", destroyWindow,
+     "the window was destroyed on the display"},
+};
+
+// One run on a fresh server: the program up with its first picture, then
+// the loss. "" when it ended as promised; otherwise what it did instead.
+std::string loseOnce(const Loss& loss, double* seconds)
+{
+    XSession session;
+    std::string error;
+    if (!startXSession(session, error))
+        return error;
+    Program program = startProgram(ProgramPath, {}, displayEnvironment(session.display), true);
+    const std::string display = session.display;
+    std::string broken;
+    const Window window = waitForWindow(session.connection, "Orbelin1", nullptr, 30);
+    PictureWait shown;
+    if (window != 0) {
+        const Geometry area = windowGeometry(session.connection, window);
+        shown = waitForPicture(session.connection, window, InitialView, area.width, area.height,
+                               30);
+    }
+    int status = 0;
+    if (shown.differing != 0) {
+        broken = "no start-up picture: " + describe(shown);
+    } else {
+        struct timespec began;
+        clock_gettime(CLOCK_MONOTONIC, &began);
+        loss.act(session, window);
+        const bool ended = waitForExit(program, LossEndsSeconds, status);
+        *seconds = secondsSince(began);
+        const std::string said = readStderr(program);
+        const std::string line = std::string("basin_explorer: ") + loss.line + " \"" + display +
+                                 "\"\n";
+        if (!ended)
+            broken = "still running " + std::to_string(int(LossEndsSeconds)) + " s after the loss";
+        else if (!WIFEXITED(status))
+            broken = "ended by signal " + std::to_string(WTERMSIG(status));
+        else if (WEXITSTATUS(status) != 1)
+            broken = "exit code " + std::to_string(WEXITSTATUS(status));
+        else if (said != line)
+            broken = "said \"" + said + "\", not \"" + line + "\"";
+    }
+    endProgram(program);
+    stopXSession(session);
+    return broken;
+}
+
+TEST(BasinWindowLoss, LosingTheWindowOrItsDisplayEndsWithOneLineAndExitCode1)
+{
+    for (const Loss& loss : Losses) {
+        SCOPED_TRACE(loss.name);
+        double seconds = 0;
+        EXPECT_EQ(loseOnce(loss, &seconds), "");
+        std::printf("%s: ended %.3f s after the loss\n", loss.name, seconds);
+    }
+}
+
+// A race between the loss and what the program is doing shows only now and
+// then: every kind, twenty times.
+TEST(BasinWindowLoss, LosingTheWindowOrItsDisplayTwentyTimesEachNeverFails)
+{
+    constexpr int Runs = 20;
+    for (const Loss& loss : Losses) {
+        SCOPED_TRACE(loss.name);
+        int failures = 0;
+        double slowest = 0;
+        for (int run = 0; run < Runs; ++run) {
+            double seconds = 0;
+            const std::string broken = loseOnce(loss, &seconds);
+            slowest = std::max(slowest, seconds);
+            if (!broken.empty() && failures++ == 0)
+                ADD_FAILURE() << "run " << run + 1 << ": " << broken;
+        }
+        std::printf("%s: %d runs, %d failures, slowest end %.3f s after the loss\n", loss.name,
+                    Runs, failures, slowest);
+        EXPECT_EQ(failures, 0);
+    }
 }
 
 } // namespace

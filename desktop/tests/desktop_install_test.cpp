@@ -1,7 +1,9 @@
 // cmake --install into a fresh prefix: exactly the programs, their menu
-// entries and their icons arrive, and the entries pass desktop-file-validate
-// and name the installed program, its icon and its window's WM_CLASS.
+// entries, their icons at every theme size, their manual pages and their
+// AppStream metadata arrive, and the entries pass desktop-file-validate and
+// name the installed program, its icon and its window's WM_CLASS.
 #include "desktop_entry.h"
+#include "tools/icons/icon_files.h"
 #include "tools/testing/test_process.h"
 
 #include <gtest/gtest.h>
@@ -51,13 +53,24 @@ protected:
     std::string prefix;
 };
 
-TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
+// Where the icon of `program` at `size` x `size` goes.
+std::string iconPath(const char* program, int size)
+{
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    return std::string(DATA_DIR) + "/icons/hicolor/" + folder + "/apps/" + program + ".png";
+}
+
+TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
 {
     std::set<std::string> expected;
     for (const Installed& p : programs) {
         expected.insert(std::string(BIN_DIR) + "/" + p.name);
         expected.insert(std::string(DATA_DIR) + "/applications/" + p.name + ".desktop");
-        expected.insert(std::string(DATA_DIR) + "/icons/hicolor/32x32/apps/" + p.name + ".png");
+        for (int size : ThemeSizes)
+            expected.insert(iconPath(p.name, size));
+        expected.insert(std::string(MAN_DIR) + "/man1/" + p.name + ".1.gz");
+        expected.insert(std::string(DATA_DIR) + "/metainfo/" + APPSTREAM_ID_PREFIX + "." +
+                        p.name + ".metainfo.xml");
     }
     int status = 0;
     const std::string listing = run("cd '" + prefix + "' && find . -type f | sed 's|^\\./||'",
@@ -74,13 +87,16 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsEntriesAndIcons)
         struct stat info;
         ASSERT_EQ(stat((prefix + "/" + BIN_DIR + "/" + p.name).c_str(), &info), 0);
         EXPECT_TRUE(info.st_mode & S_IXUSR);
-        // A PNG whose header says 32 x 32.
-        const std::string png =
-            readFile(prefix + "/" + DATA_DIR + "/icons/hicolor/32x32/apps/" + p.name + ".png");
-        ASSERT_GE(png.size(), 24u);
-        EXPECT_EQ(png.substr(1, 3), "PNG");
-        EXPECT_EQ(png.substr(12, 4), "IHDR");
-        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x20\0\0\0\x20", 8));
+        // A PNG whose header says the size of the folder it is in.
+        for (int size : ThemeSizes) {
+            SCOPED_TRACE(size);
+            const std::string png = readFile(prefix + "/" + iconPath(p.name, size));
+            ASSERT_GE(png.size(), 24u);
+            EXPECT_EQ(png.substr(1, 3), "PNG");
+            EXPECT_EQ(png.substr(12, 4), "IHDR");
+            const char side[4] = {0, 0, char(size >> 8), char(size & 0xFF)};
+            EXPECT_EQ(png.substr(16, 8), std::string(side, 4) + std::string(side, 4));
+        }
     }
 }
 

@@ -83,7 +83,7 @@ void put32be(Cursor& c, std::uint32_t value)
 // Two pixels a byte, the left one in the high nibble, as both formats pack 4 bits.
 void putPackedRow(Cursor& c, const IconImage& image, int y)
 {
-    for (int x = 0; x < IconSize; x += 2)
+    for (int x = 0; x < image.size; x += 2)
         put8(c, (image.index[y][x] << 4) | image.index[y][x + 1]);
 }
 
@@ -101,8 +101,10 @@ void putChunk(Cursor& c, const char* type, const std::uint8_t* data, std::uint32
 
 } // namespace
 
-void serialiseIco(const IconImage& image, std::uint8_t (&out)[IcoFileBytes])
+bool serialiseIco(const IconImage& image, std::uint8_t (&out)[IcoFileBytes])
 {
+    if (image.size != IcoSize)
+        return false;
     Cursor c{out};
     // ICONDIR: reserved, type 1 (icon), one image.
     put16le(c, 0);
@@ -110,8 +112,8 @@ void serialiseIco(const IconImage& image, std::uint8_t (&out)[IcoFileBytes])
     put16le(c, 1);
     // ICONDIRENTRY: width, height, colour count, reserved, planes, bits per
     // pixel, size of the image, its offset from the start of the file.
-    put8(c, IconSize);
-    put8(c, IconSize);
+    put8(c, IcoSize);
+    put8(c, IcoSize);
     put8(c, IconColours);
     put8(c, 0);
     put16le(c, 1);
@@ -120,8 +122,8 @@ void serialiseIco(const IconImage& image, std::uint8_t (&out)[IcoFileBytes])
     put32le(c, 6 + 16);
     // BITMAPINFOHEADER; the height counts the colour bitmap and the mask.
     put32le(c, 40);
-    put32le(c, IconSize);
-    put32le(c, 2 * IconSize);
+    put32le(c, IcoSize);
+    put32le(c, 2 * IcoSize);
     put16le(c, 1);
     put16le(c, 4);
     put32le(c, 0); // BI_RGB
@@ -137,15 +139,19 @@ void serialiseIco(const IconImage& image, std::uint8_t (&out)[IcoFileBytes])
         put8(c, 0);
     }
     // The colour bitmap bottom row first; 16 bytes a row need no padding.
-    for (int y = IconSize - 1; y >= 0; --y)
+    for (int y = IcoSize - 1; y >= 0; --y)
         putPackedRow(c, image, y);
     // The AND mask, one bit a pixel, all clear: every pixel is opaque.
-    for (int k = 0; k < IconSize * IconSize / 8; ++k)
+    for (int k = 0; k < IcoSize * IcoSize / 8; ++k)
         put8(c, 0);
+    return true;
 }
 
-void serialisePng(const IconImage& image, std::uint8_t (&out)[PngFileBytes])
+std::size_t serialisePng(const IconImage& image, std::uint8_t (&out)[MaxPngFileBytes])
 {
+    const int size = image.size;
+    if (size <= 0 || size > MaxIconSize || size % 2 != 0)
+        return 0;
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Cursor c{out};
     for (std::uint8_t byte : signature)
@@ -155,8 +161,8 @@ void serialisePng(const IconImage& image, std::uint8_t (&out)[PngFileBytes])
     // adaptive filtering, no interlace.
     std::uint8_t header[13];
     Cursor h{header};
-    put32be(h, IconSize);
-    put32be(h, IconSize);
+    put32be(h, size);
+    put32be(h, size);
     put8(h, 4);
     put8(h, 3);
     put8(h, 0);
@@ -174,28 +180,30 @@ void serialisePng(const IconImage& image, std::uint8_t (&out)[PngFileBytes])
     putChunk(c, "PLTE", palette, sizeof palette);
 
     // Each row is filter type 0 (none) and its packed pixels.
-    std::uint8_t raw[PngRawBytes];
+    static std::uint8_t raw[pngRawBytes(MaxIconSize)];
+    const std::size_t rawBytes = pngRawBytes(size);
     Cursor r{raw};
-    for (int y = 0; y < IconSize; ++y) {
+    for (int y = 0; y < size; ++y) {
         put8(r, 0);
         putPackedRow(r, image, y);
     }
     // A zlib stream (deflate, 32K window, no preset dictionary; 0x7801 is a
     // multiple of 31 as the header check asks) of one final stored block:
     // its length, the length's complement, the bytes, then Adler-32.
-    std::uint8_t zlib[2 + 5 + PngRawBytes + 4];
+    static std::uint8_t zlib[2 + 5 + pngRawBytes(MaxIconSize) + 4];
     Cursor z{zlib};
     put8(z, 0x78);
     put8(z, 0x01);
     put8(z, 0x01);
-    put16le(z, PngRawBytes);
-    put16le(z, ~PngRawBytes & 0xFFFF);
-    for (std::uint8_t byte : raw)
-        put8(z, byte);
-    put32be(z, adler32(raw, sizeof raw));
-    putChunk(c, "IDAT", zlib, sizeof zlib);
+    put16le(z, unsigned(rawBytes));
+    put16le(z, unsigned(~rawBytes & 0xFFFF));
+    for (std::size_t k = 0; k < rawBytes; ++k)
+        put8(z, raw[k]);
+    put32be(z, adler32(raw, rawBytes));
+    putChunk(c, "IDAT", zlib, std::uint32_t(z.at - zlib));
 
     putChunk(c, "IEND", nullptr, 0);
+    return std::size_t(c.at - out);
 }
 
 bool writeFile(const char* path, const std::uint8_t* data, std::size_t size)

@@ -10,7 +10,10 @@
 #include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +26,8 @@ constexpr double ProgramEndsSeconds = 10;
 // Without a display the answer comes at once: no retrying, no waiting for a
 // server to appear.
 constexpr double GivesUpSeconds = 1;
+// Looks at the cursor every 10 ms, for 5 s at most.
+constexpr int CursorAppearsPolls = 500;
 
 class WindowGuiTest : public XSessionTest {
 protected:
@@ -147,6 +152,92 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
     EXPECT_EQ(readStderr(program), "");
 }
 
+// The cursor as the server shows it: size, hot spot and ARGB pixels.
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    int xHot = 0;
+    int yHot = 0;
+    std::vector<unsigned long> pixels;
+};
+
+bool operator==(const CursorPicture& a, const CursorPicture& b)
+{
+    return a.width == b.width && a.height == b.height && a.xHot == b.xHot && a.yHot == b.yHot &&
+           a.pixels == b.pixels;
+}
+
+CursorPicture cursorNow(Display* display)
+{
+    CursorPicture picture;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return picture;
+    picture.width = image->width;
+    picture.height = image->height;
+    picture.xHot = image->xhot;
+    picture.yHot = image->yhot;
+    picture.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return picture;
+}
+
+// The cursor with the pointer moved to (x, y) on the screen.
+CursorPicture cursorAt(Display* display, int x, int y)
+{
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    return cursorNow(display);
+}
+
+// The cursor over a window of this test's own that shows the font cursor
+// `shape`, near the screen's bottom-right corner.
+CursorPicture fontCursor(Display* display, unsigned shape)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.cursor = XCreateFontCursor(display, shape);
+    const Window sample = XCreateWindow(display, DefaultRootWindow(display), 944, 688, 80, 80, 0,
+                                        CopyFromParent, InputOnly, CopyFromParent,
+                                        CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(display, sample);
+    const CursorPicture picture = cursorAt(display, 984, 728);
+    XDestroyWindow(display, sample);
+    XFreeCursor(display, attributes.cursor);
+    XSync(display, False);
+    return picture;
+}
+
+// With no window manager the root window's cursor is the server's X; over
+// the client area the class's arrow must show.
+TEST_F(WindowGuiTest, TheClientAreaShowsTheArrowCursor)
+{
+    Display* x = session.connection;
+    int eventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XFixesQueryExtension(x, &eventBase, &errorBase)) << "no XFixes on the server";
+    int major = 0;
+    int minor = 0;
+    XFixesQueryVersion(x, &major, &minor);
+    expectPicture(InitialView, "start-up");
+    const Geometry area = client();
+    // A corner of the screen that the window leaves bare.
+    const int bareX = area.x > 8 ? 2 : 1021;
+    const int bareY = area.y > 8 ? 2 : 765;
+    const CursorPicture root = cursorAt(x, bareX, bareY);
+    const CursorPicture arrow = fontCursor(x, XC_left_ptr);
+    ASSERT_GT(arrow.width, 0) << "the server gave no cursor image";
+    ASSERT_FALSE(arrow == root);
+    // The program sets its cursor when it learns that the pointer came in.
+    CursorPicture overClient = cursorAt(x, area.x + area.width / 2, area.y + area.height / 2);
+    for (int k = 0; k < CursorAppearsPolls && !(overClient == arrow); ++k) {
+        usleep(10000);
+        overClient = cursorNow(x);
+    }
+    EXPECT_TRUE(overClient == arrow) << "the cursor over the client area is no arrow"
+                                     << (overClient == root ? " but the root window's" : "");
+}
+
 TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
 {
     struct Case {
@@ -172,6 +263,89 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
             << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
+}
+
+// SDL_VIDEODRIVER as a user may have it set, with and without an X display.
+// Only a driver that puts a window on a desktop will do: the others would
+// run with no window to see or close. Wherever no window can be had, one
+// line says why, naming the display that was tried.
+class WindowGuiVideoDriver : public XSessionTest {};
+
+TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitCode1)
+{
+    // A runtime folder without a Wayland socket in it.
+    const std::string runtime = makeTemporaryDirectory("basin_runtime");
+    ASSERT_FALSE(runtime.empty());
+    struct Case {
+        const char* name;
+        const char* driver;         // SDL_VIDEODRIVER, or null: unset
+        bool display;               // DISPLAY names the private Xvfb, or is unset
+        bool runtimeFolder;         // XDG_RUNTIME_DIR is set, or unset
+        const char* waylandDisplay; // WAYLAND_DISPLAY, or null: unset
+        const char* cause;          // null: the window opens
+    };
+    const Case cases[] = {
+        {"unset, no display", nullptr, false, true, nullptr,
+         "(DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {"unset, a display", nullptr, true, true, nullptr, nullptr},
+        {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
+         "SDL could not open the display \"basin-absent-0\""},
+        {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {"empty, a display", "", true, true, nullptr, nullptr},
+        {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},
+        {"x11, a display", "x11", true, true, nullptr, nullptr},
+        {"dummy, no display", "dummy", false, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"dummy\", which shows no window on a desktop"},
+        {"dummy, a display", "dummy", true, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"dummy\", which shows no window on a desktop"},
+        {"offscreen, a display", "offscreen", true, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"offscreen\", which shows no window on a desktop"},
+        {"evdev, a display", "evdev", true, true, nullptr,
+         "SDL_VIDEODRIVER asks for \"evdev\", which shows no window on a desktop"},
+        {"wayland, no runtime folder", "wayland", false, false, nullptr,
+         "the Wayland display \"wayland-0\" needs XDG_RUNTIME_DIR, which is unset"},
+        {"wayland beside an X display", "wayland", true, true, nullptr,
+         "SDL could not open the display \"wayland-0\""},
+        {"wayland with WAYLAND_DISPLAY", "wayland", true, true, "basin-absent-0",
+         "SDL could not open the display \"basin-absent-0\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> environment =
+            displayEnvironment(c.display ? session.display : std::string());
+        environment.push_back(c.runtimeFolder ? "XDG_RUNTIME_DIR=" + runtime : "XDG_RUNTIME_DIR");
+        if (c.driver)
+            environment.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
+        if (c.waylandDisplay)
+            environment.push_back(std::string("WAYLAND_DISPLAY=") + c.waylandDisplay);
+        if (c.cause) {
+            const Finished run = runToEnd(BASIN_EXPLORER_PATH, environment, GivesUpSeconds);
+            const std::string& errors = run.stderrText;
+            EXPECT_TRUE(run.ended) << "still running " << GivesUpSeconds << " s after start";
+            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1)
+                << "wait status " << run.status;
+            EXPECT_EQ(errors.rfind("basin_explorer: the window could not be created: ", 0), 0u)
+                << errors;
+            EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            // The display that was tried is named, not another one.
+            if (c.display && std::strcmp(c.driver ? c.driver : "", "wayland") == 0) {
+                EXPECT_EQ(errors.find(session.display), std::string::npos) << errors;
+            }
+            continue;
+        }
+        program = startProgram(BASIN_EXPLORER_PATH, {}, environment, true);
+        const Window window =
+            waitForWindow(session.connection, "Orbelin1", "Orbelin1", WindowAppearsSeconds);
+        EXPECT_NE(window, Window(0)) << "no window appeared";
+        if (window)
+            sendDeleteWindow(session.connection, window);
+        int status = 0;
+        EXPECT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        endProgram(program);
+    }
+    removeTree(runtime);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// basin_explorer.exe as the mingw-w64 build makes it, read back with the
-// toolchain's own objdump and windres: a Windows GUI program that imports
-// from USER32, GDI32 and the C runtime alone, with one application icon,
-// group 500, of one 32 x 32 image in 16 colours.
+// The two programs as the mingw-w64 build makes them, read back with the
+// toolchain's own objdump and windres: Windows GUI programs that import
+// from USER32, GDI32 (orbit_animator also OPENGL32 and GLU32) and the C
+// runtime alone, each with one application icon, group 500, of one 32 x 32
+// image in 16 colours.
 #include "windows_build.h"
 
 #include <cstdint>
@@ -34,34 +35,54 @@ bool sameName(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-TEST(WindowsExe, IsAGuiProgramImportingOnlyUser32Gdi32AndTheCRuntime)
+struct Program {
+    const char* name;
+    const std::string& exe;
+    const std::string& ico;
+    // The DLLs beside the C runtime's that it must import, and may import.
+    std::vector<const char*> imports;
+};
+
+const Program programs[] = {
+    {"basin_explorer", exePath, icoPath, {"USER32.dll", "GDI32.dll"}},
+    {"orbit_animator", orbitExePath, orbitIcoPath,
+     {"USER32.dll", "GDI32.dll", "OPENGL32.dll", "GLU32.dll"}},
+};
+
+TEST(WindowsExe, GuiProgramsImportingOnlyWhatTheyUseAndTheCRuntime)
 {
     REQUIRE_WINDOWS_BUILD("x86_64-w64-mingw32-objdump");
-    int code = 0;
-    const std::string headers =
-        commandOutput("x86_64-w64-mingw32-objdump -p '" + exePath + "'", code);
-    ASSERT_EQ(code, 0);
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        ASSERT_FALSE(readFile(program.exe).empty()) << program.exe << " was not built";
+        int code = 0;
+        const std::string headers =
+            commandOutput("x86_64-w64-mingw32-objdump -p '" + program.exe + "'", code);
+        ASSERT_EQ(code, 0);
 
-    const std::vector<std::string> subsystem = linesStartingWith(headers, "Subsystem");
-    ASSERT_EQ(subsystem.size(), 1u);
-    EXPECT_NE(subsystem[0].find("(Windows GUI)"), std::string::npos) << subsystem[0];
+        const std::vector<std::string> subsystem = linesStartingWith(headers, "Subsystem");
+        ASSERT_EQ(subsystem.size(), 1u);
+        EXPECT_NE(subsystem[0].find("(Windows GUI)"), std::string::npos) << subsystem[0];
 
-    // KERNEL32 belongs to the C runtime: mingw's start-up code calls it
-    // (GetStartupInfoA for the show state, VirtualProtect for relocations,
-    // critical sections and TLS for its own bookkeeping), as every Windows
-    // program's runtime does. No mingw DLL (libgcc, libstdc++, winpthread)
-    // may appear: the program is linked statically.
-    std::set<std::string> dlls;
-    for (const std::string& name : linesStartingWith(headers, "DLL Name: ")) {
-        dlls.insert(name);
-        const bool allowed = sameName(name, "USER32.dll") || sameName(name, "GDI32.dll") ||
-                             sameName(name, "KERNEL32.dll") || sameName(name, "msvcrt.dll") ||
-                             sameName(name, "ucrtbase.dll") ||
-                             strncasecmp(name.c_str(), "api-ms-win-crt-", 15) == 0;
-        EXPECT_TRUE(allowed) << "unexpected import from " << name;
+        // KERNEL32 belongs to the C runtime: mingw's start-up code calls it
+        // (GetStartupInfoA for the show state, VirtualProtect for
+        // relocations, critical sections and TLS for its own bookkeeping),
+        // as every Windows program's runtime does. No mingw DLL (libgcc,
+        // libstdc++, winpthread) may appear: the programs are linked
+        // statically.
+        std::set<std::string> dlls;
+        for (const std::string& name : linesStartingWith(headers, "DLL Name: ")) {
+            dlls.insert(name);
+            bool allowed = sameName(name, "KERNEL32.dll") || sameName(name, "msvcrt.dll") ||
+                           sameName(name, "ucrtbase.dll") ||
+                           strncasecmp(name.c_str(), "api-ms-win-crt-", 15) == 0;
+            for (const char* import : program.imports)
+                allowed = allowed || sameName(name, import);
+            EXPECT_TRUE(allowed) << "unexpected import from " << name;
+        }
+        for (const char* import : program.imports)
+            EXPECT_EQ(dlls.count(import), 1u) << "no import from " << import;
     }
-    EXPECT_EQ(dlls.count("USER32.dll"), 1u);
-    EXPECT_EQ(dlls.count("GDI32.dll"), 1u);
 }
 
 std::uint32_t little(const std::string& bytes, std::size_t at, int size)
@@ -113,17 +134,16 @@ std::vector<Resource> parseRes(const std::string& res)
     return resources;
 }
 
-TEST(WindowsExe, ResourcesHoldIconGroup500WithOne32By32ImageIn16Colours)
+// One program's resources, unpacked with windres into `directory`: one icon
+// group, 500, of one 32 x 32 image in 16 colours, the build's own .ico.
+void checkIconGroup(const Program& program, const std::string& directory)
 {
-    REQUIRE_WINDOWS_BUILD("x86_64-w64-mingw32-windres");
-    const std::string directory = makeTemporaryDirectory("windows_exe_test");
-    ASSERT_FALSE(directory.empty());
-    const std::string resPath = directory + "/resources.res";
+    const std::string resPath = directory + "/" + std::string(program.name) + ".res";
     int code = 0;
-    const std::string output = commandOutput(
-        "x86_64-w64-mingw32-windres -i '" + exePath + "' -O res -o '" + resPath + "' 2>&1", code);
+    const std::string output = commandOutput("x86_64-w64-mingw32-windres -i '" + program.exe +
+                                                 "' -O res -o '" + resPath + "' 2>&1",
+                                             code);
     const std::string res = readFile(resPath);
-    removeTree(directory);
     ASSERT_EQ(code, 0) << output;
 
     const long RtIcon = 3;
@@ -159,9 +179,21 @@ TEST(WindowsExe, ResourcesHoldIconGroup500WithOne32By32ImageIn16Colours)
     EXPECT_EQ(little(image, 4, 4), 32u);
     EXPECT_EQ(little(image, 8, 4), 64u) << "colour bitmap and mask";
     EXPECT_EQ(little(image, 14, 2), 4u);
-    const std::string ico = readFile(icoPath);
+    const std::string ico = readFile(program.ico);
     ASSERT_GT(ico.size(), 22u);
-    EXPECT_TRUE(image == ico.substr(22)) << "the embedded image differs from " << icoPath;
+    EXPECT_TRUE(image == ico.substr(22)) << "the embedded image differs from " << program.ico;
+}
+
+TEST(WindowsExe, ResourcesHoldIconGroup500WithOne32By32ImageIn16Colours)
+{
+    REQUIRE_WINDOWS_BUILD("x86_64-w64-mingw32-windres");
+    const std::string directory = makeTemporaryDirectory("windows_exe_test");
+    ASSERT_FALSE(directory.empty());
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        checkIconGroup(program, directory);
+    }
+    removeTree(directory);
 }
 
 } // namespace

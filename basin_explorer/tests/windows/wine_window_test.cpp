@@ -13,6 +13,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
+#include "tools/testing/wine.h"
 #include "tools/testing/x_session_test.h"
 
 #include <string>
@@ -27,19 +28,7 @@ constexpr int FrameRight = 4;
 constexpr int FrameTop = 23;
 constexpr int FrameBottom = 4;
 
-// Debian installs the 64-bit loader outside PATH; elsewhere it is wine64 or wine.
-std::string wineBinary()
-{
-    for (const char* candidate : {"/usr/lib/wine/wine64", "wine64", "wine"}) {
-        int code = 0;
-        std::string path = commandOutput(std::string("command -v ") + candidate, code);
-        if (code == 0 && !path.empty())
-            return path.substr(0, path.find('\n'));
-    }
-    return "";
-}
-
-// One Wine session: Xvfb, a fresh prefix in the build folder, the program.
+// One Wine session: Xvfb, the test run's shared prefix, the program.
 class WineWindow : public XSessionTest {
 protected:
     void SetUp() override
@@ -48,15 +37,14 @@ protected:
         wine = wineBinary();
         if (wine.empty())
             GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
+        ASSERT_FALSE(readFile(std::string(WinePrefix) + "/system.reg").empty())
+            << "no Wine prefix in " << WinePrefix << " (the wine_prefix_create test makes it)";
         XSessionTest::SetUp();
         if (HasFatalFailure())
             return;
 
-        removeTree(WinePrefix);
-        std::vector<std::string> environment = displayEnvironment(session.display);
-        environment.insert(environment.end(), {std::string("WINEPREFIX=") + WinePrefix,
-                                               "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
-        program = startProgram(wine, {exePath}, environment, true);
+        program =
+            startProgram(wine, {exePath}, wineEnvironment(WinePrefix, session.display), true);
         ASSERT_GT(program.pid, 0);
         wineStarted = true;
     }
@@ -64,26 +52,15 @@ protected:
     void TearDown() override
     {
         endProgram(program);
-        // Ends the server of this prefix alone, and with it the helper
-        // processes (services, explorer, device hosts) that Wine started.
-        if (wineStarted) {
-            int code = 0;
-            commandOutput("WINEPREFIX='" + std::string(WinePrefix) + "' " + wineServer() +
-                              " -k 2>/dev/null",
-                          code);
-        }
+        // The next test in the prefix brings up Wine's services afresh, on
+        // its own display.
+        if (wineStarted)
+            endWinePrefix(wine, WinePrefix);
         XSessionTest::TearDown();
-        removeTree(WinePrefix);
     }
 
-    std::string wineServer() const
-    {
-        const std::string sibling = wine.substr(0, wine.rfind('/') + 1) + "wineserver";
-        return onPath(sibling.c_str()) ? sibling : "wineserver";
-    }
-
-    // The program's window once Wine has mapped it (a fresh prefix takes
-    // several seconds to create first), with its place and size on screen.
+    // The program's window once Wine has mapped it, with its place and size
+    // on screen.
     bool waitForProgramWindow(double timeoutSeconds)
     {
         window = waitForWindow(session.connection, "Orbelin1", nullptr, timeoutSeconds);

@@ -1,7 +1,8 @@
 // The icon files: checksums against published check values, the palette
-// reduction, the written .ico and PNG files decoded by an independent reader
-// (ImageMagick) back to their pictures, basin_explorer's being the picture
-// the program draws first, and the standard-map portrait's coverage.
+// reduction, the written .ico and the PNGs at every theme size decoded by an
+// independent reader (ImageMagick) back to their pictures, basin_explorer's
+// being the picture the program draws first, and the standard-map portrait's
+// coverage and colours.
 #include "tools/icons/icon_files.h"
 #include "tools/icons/icon_pictures.h"
 
@@ -75,9 +76,9 @@ TEST(IconPalette, NearestColourOfEachBandColour)
 TEST(IconFiles, IcoDirectoryDescribesOne32By32ImageIn16Colours)
 {
     static IconImage image;
-    drawBasinIcon(image);
+    drawBasinIcon(image, IcoSize);
     static std::uint8_t ico[IcoFileBytes];
-    serialiseIco(image, ico);
+    ASSERT_TRUE(serialiseIco(image, ico));
     struct Field {
         const char* name;
         std::size_t offset;
@@ -108,6 +109,33 @@ TEST(IconFiles, IcoDirectoryDescribesOne32By32ImageIn16Colours)
     EXPECT_EQ(IcoFileBytes, 766u);
 }
 
+TEST(IconFiles, SizesTheFormatsCannotHoldAreRefused)
+{
+    static IconImage image;
+    static std::uint8_t ico[IcoFileBytes];
+    static std::uint8_t png[MaxPngFileBytes];
+    struct Case {
+        const char* name;
+        int size;
+        bool ico;
+        std::size_t pngBytes;
+    };
+    const Case cases[] = {
+        {"the .ico size", IcoSize, true, pngFileBytes(IcoSize)},
+        {"the smallest theme size", 16, false, pngFileBytes(16)},
+        {"the largest theme size", MaxIconSize, false, pngFileBytes(MaxIconSize)},
+        {"odd: a row would end in half a byte", 33, false, 0},
+        {"above the buffer", MaxIconSize + 2, false, 0},
+        {"empty", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.size = c.size;
+        EXPECT_EQ(serialiseIco(image, ico), c.ico);
+        EXPECT_EQ(serialisePng(image, png), c.pngBytes);
+    }
+}
+
 // A fresh directory for one test's files, removed again by TearDown.
 class IconTool : public ::testing::Test {
 protected:
@@ -121,22 +149,31 @@ protected:
 };
 
 // The RGB bytes of a picture, row by row, as a decoder returns them.
-std::string rgbBytes(const Rgb (&pixels)[IconSize][IconSize])
+std::string rgbBytes(const IconImage& image)
 {
     std::string bytes;
-    for (const auto& row : pixels)
-        for (const Rgb& p : row)
+    for (int y = 0; y < image.size; ++y) {
+        for (int x = 0; x < image.size; ++x) {
+            const Rgb p = image.palette[image.index[y][x]];
             bytes += {char(p.r), char(p.g), char(p.b)};
+        }
+    }
     return bytes;
 }
 
-std::string rgbBytes(const IconImage& image)
+// basin_explorer's first picture in a client area of size x size, reduced to
+// the palette.
+std::string basinPictureBytes(int size)
 {
-    static Rgb pixels[IconSize][IconSize];
-    for (int y = 0; y < IconSize; ++y)
-        for (int x = 0; x < IconSize; ++x)
-            pixels[y][x] = image.palette[image.index[y][x]];
-    return rgbBytes(pixels);
+    const std::vector<COLORREF> picture = expectedPicture(InitialView, size, size);
+    std::string bytes;
+    for (COLORREF colour : picture) {
+        const Rgb rgb = {std::uint8_t(colour), std::uint8_t(colour >> 8),
+                         std::uint8_t(colour >> 16)};
+        const Rgb p = StandardPalette[nearestPaletteIndex(rgb, StandardPalette)];
+        bytes += {char(p.r), char(p.g), char(p.b)};
+    }
+    return bytes;
 }
 
 TEST_F(IconTool, FilesDecodeToThePicturesDrawn)
@@ -148,31 +185,22 @@ TEST_F(IconTool, FilesDecodeToThePicturesDrawn)
         commandOutput(std::string(MAKE_ICONS) + " " + directory + " 2>&1", code);
     ASSERT_EQ(code, 0) << output;
 
-    // basin_explorer's first picture in a 32 x 32 client area, reduced to
-    // the palette.
-    const std::vector<COLORREF> picture = expectedPicture({0.0f, 0.0f, 1.0f}, IconSize, IconSize);
-    static Rgb basin[IconSize][IconSize];
-    for (int y = 0; y < IconSize; ++y) {
-        for (int x = 0; x < IconSize; ++x) {
-            const COLORREF colour = picture[y * IconSize + x];
-            const Rgb rgb = {std::uint8_t(colour), std::uint8_t(colour >> 8),
-                             std::uint8_t(colour >> 16)};
-            basin[y][x] = StandardPalette[nearestPaletteIndex(rgb, StandardPalette)];
-        }
-    }
     static IconImage orbit;
-    drawOrbitIcon(orbit);
-
     struct Case {
-        const char* file;
+        std::string file;
         std::string expected;
     };
-    const Case cases[] = {
-        {"basin_explorer.ico", rgbBytes(basin)},
-        {"basin_explorer.png", rgbBytes(basin)},
-        {"orbit_animator.ico", rgbBytes(orbit)},
-        {"orbit_animator.png", rgbBytes(orbit)},
+    std::vector<Case> cases = {
+        {"basin_explorer.ico", basinPictureBytes(IcoSize)},
     };
+    drawOrbitIcon(orbit, IcoSize);
+    cases.push_back({"orbit_animator.ico", rgbBytes(orbit)});
+    for (int size : ThemeSizes) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size) + "/";
+        cases.push_back({folder + "basin_explorer.png", basinPictureBytes(size)});
+        drawOrbitIcon(orbit, size);
+        cases.push_back({folder + "orbit_animator.png", rgbBytes(orbit)});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string decoded =
@@ -182,35 +210,63 @@ TEST_F(IconTool, FilesDecodeToThePicturesDrawn)
     }
 }
 
-bool visitedPixel[IconSize][IconSize];
+// Every orbit's visits to every pixel at `size`, counted the plain way.
+struct PlainVisits {
+    int size;
+    long points;
+    int count[64][64][2 * OrbitsPerFamily];
+};
 
-void markVisit(void*, float x, float y)
+PlainVisits plainVisits;
+
+void countPlainVisit(void*, float x, float y)
 {
+    PlainVisits& v = plainVisits;
+    const int orbit = int(v.points++ / StepsPerOrbit);
     // Momentum is not reduced; points above or below the square are off the view.
     if (x >= 0 && y >= 0 && x < TwoPi && y < TwoPi)
-        visitedPixel[IconSize - 1 - int(y / TwoPi * IconSize)][int(x / TwoPi * IconSize)] = true;
+        ++v.count[v.size - 1 - int(y / TwoPi * v.size)][int(x / TwoPi * v.size)][orbit];
 }
 
-TEST(OrbitIcon, ColoursExactlyThePixelsTheOrbitFieldVisits)
+TEST(OrbitIcon, EachPixelHasTheColourOfTheOrbitThatVisitsItMost)
 {
-    kick = 0.25;
-    static IconImage image;
-    drawOrbitIcon(image);
-    EXPECT_EQ(kick, 0.25) << "the program's kick is left as it was";
+    // Red, yellow, lime, aqua, blue, fuchsia of the standard palette, in six
+    // runs over the seeds of each family.
+    const std::uint8_t rainbow[] = {9, 11, 10, 14, 12, 13};
+    for (int size : {16, 24, IcoSize, 64}) {
+        SCOPED_TRACE(testing::Message() << size << " x " << size);
+        kick = 0.25;
+        static IconImage image;
+        drawOrbitIcon(image, size);
+        EXPECT_EQ(kick, 0.25) << "the program's kick is left as it was";
+        ASSERT_EQ(image.size, size);
 
-    kick = OrbitIconKick;
-    drawOrbitField(markVisit, nullptr);
-    int visited = 0;
-    for (int y = 0; y < IconSize; ++y) {
-        for (int x = 0; x < IconSize; ++x) {
-            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-            visited += visitedPixel[y][x];
-            EXPECT_EQ(image.index[y][x] != 0, visitedPixel[y][x]);
+        plainVisits = {};
+        plainVisits.size = size;
+        kick = OrbitIconKick;
+        drawOrbitField(countPlainVisit, nullptr);
+        int visited = 0;
+        int wrong = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int* counts = plainVisits.count[y][x];
+                int best = -1;
+                for (int orbit = 0; orbit < 2 * OrbitsPerFamily; ++orbit)
+                    if (counts[orbit] > (best < 0 ? 0 : counts[best]))
+                        best = orbit;
+                visited += best >= 0;
+                const int expected =
+                    best < 0 ? 0 : rainbow[(best % OrbitsPerFamily) * 6 / OrbitsPerFamily];
+                if (image.index[y][x] != expected && wrong++ == 0)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": colour "
+                                  << int(image.index[y][x]) << ", expected " << expected;
+            }
         }
+        EXPECT_EQ(wrong, 0);
+        // Islands and chaos: neither an empty nor a full square.
+        EXPECT_GT(visited, size * size / 2);
+        EXPECT_LT(visited, size * size);
     }
-    // Islands and chaos: neither an empty nor a full square.
-    EXPECT_GT(visited, IconSize * IconSize / 2);
-    EXPECT_LT(visited, IconSize * IconSize);
 }
 
 TEST_F(IconTool, FailuresEndWithAMessageAndNonZeroStatus)

@@ -1,0 +1,64 @@
+// Wine's loader and server, found once per question, and the prefix's life.
+#include "tools/testing/wine.h"
+
+#include "tools/testing/test_process.h"
+
+namespace {
+
+std::string wineServer(const std::string& wine)
+{
+    const std::string sibling = wine.substr(0, wine.rfind('/') + 1) + "wineserver";
+    return onPath(sibling.c_str()) ? sibling : "wineserver";
+}
+
+std::string inPrefix(const std::string& prefix)
+{
+    return "WINEPREFIX='" + prefix + "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+}
+
+} // namespace
+
+std::string wineBinary()
+{
+    for (const char* candidate : {"/usr/lib/wine/wine64", "wine64", "wine"}) {
+        int code = 0;
+        const std::string path = commandOutput(std::string("command -v ") + candidate, code);
+        if (code == 0 && !path.empty())
+            return path.substr(0, path.find('\n'));
+    }
+    return "";
+}
+
+std::vector<std::string> wineEnvironment(const std::string& prefix, const std::string& display)
+{
+    return {"WINEPREFIX=" + prefix,
+            "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=",
+            display.empty() ? std::string("DISPLAY") : "DISPLAY=" + display,
+            "WAYLAND_DISPLAY"};
+}
+
+int runUnderWine(const std::string& wine, const std::string& prefix, const std::string& command,
+                 double limitSeconds, std::string* output)
+{
+    int code = 0;
+    // `wineserver -w` returns once the prefix's last process has gone: an
+    // NSIS uninstaller, for one, hands its work to a copy of itself.
+    const std::string said =
+        commandOutput("unset DISPLAY WAYLAND_DISPLAY; " + inPrefix(prefix) + "'" + wine + "' " +
+                          command + " 2>&1; status=$?; " + inPrefix(prefix) + "'" +
+                          wineServer(wine) + "' -w; exit $status",
+                      code, limitSeconds);
+    if (output != nullptr)
+        *output = said;
+    return code;
+}
+
+void endWinePrefix(const std::string& wine, const std::string& prefix)
+{
+    int code = 0;
+    const std::string server = "'" + wineServer(wine) + "'";
+    commandOutput(inPrefix(prefix) + server + " -k 2>/dev/null; " + inPrefix(prefix) + server +
+                      " -w 2>/dev/null",
+                  code, 30);
+}

@@ -1,0 +1,29 @@
+// Windows programs as tests run them: under Wine (Debian's wine64) in one
+// prefix that the test run creates once (wine_prefix.sh, the CTest fixture
+// "wine_prefix"), since a fresh prefix costs some ten seconds. The tests
+// that share it hold the resource lock of the same name, one at a time,
+// and end the prefix's processes when they are done. Test support only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The 64-bit loader: Debian installs it outside PATH; elsewhere it is
+// wine64 or wine. Empty when there is none.
+std::string wineBinary();
+
+// The environment changes that run a Windows program in `prefix` on the X
+// display `display` (none for an empty one), quietly and without the Mono
+// and Gecko installers.
+std::vector<std::string> wineEnvironment(const std::string& prefix, const std::string& display);
+
+// Runs `command` (a Windows program and its arguments, each word quoted for
+// sh) in `prefix` without a display, waits until every process of the
+// prefix has ended, and returns the program's exit code, or 124 after
+// `limitSeconds`.
+int runUnderWine(const std::string& wine, const std::string& prefix, const std::string& command,
+                 double limitSeconds, std::string* output = nullptr);
+
+// Ends every process of the prefix (its server, and with it the helpers
+// that Wine started: services, explorer, device hosts) and waits for it.
+void endWinePrefix(const std::string& wine, const std::string& prefix);

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # ./run.sh [basin_explorer | orbit_animator] [arguments...]
 # Installs what the build needs, builds in release and starts the program.
+# ./run.sh web [PORT]
+# Installs emscripten, builds the web edition and serves it on
+# http://127.0.0.1:PORT/ (8000 unless given) until it is stopped.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -9,7 +12,20 @@ program=${1:-basin_explorer}
 [ $# -gt 0 ] && shift
 case "$program" in
     basin_explorer | orbit_animator) ;;
-    *) echo "run.sh: unknown program '$program' (basin_explorer or orbit_animator)" >&2; exit 2 ;;
+    web)
+        port=${1:-8000}
+        if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -gt 65535 ]; then
+            echo "run.sh: '$port' is no port number (0 to 65535)" >&2
+            exit 2
+        fi
+        ensurePackages $WebPackages
+        # emscripten's JavaScript optimiser needs Debian's node-acorn.
+        export NODE_PATH=/usr/share/nodejs
+        cmake --preset web >/dev/null
+        cmake --build --preset web -j"$(nproc)"
+        exec node tools/serve_web.js build-web/bin "$port"
+        ;;
+    *) echo "run.sh: unknown program '$program' (basin_explorer, orbit_animator or web)" >&2; exit 2 ;;
 esac
 
 ensurePackages $BuildPackages

@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 . tools/packages.sh
 
 ensurePackages $BuildPackages $TestPackages
-offerPackages $OptionalTestPackages
+offerPackages $OptionalTestPackages $OptionalWebTestPackages
 
 jobs=$(nproc)
 cmake --preset release

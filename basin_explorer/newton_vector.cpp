@@ -7,6 +7,14 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define NEWTON_SSE2 1
+#define NEWTON_X86 1
+#include <emmintrin.h>
+#elif defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE2__)
+// WebAssembly SIMD (-msimd128 -msse2): emscripten maps each SSE2 intrinsic
+// used here onto one 128-bit WebAssembly operation with the same IEEE
+// rounding (f64x2 arithmetic, f32x4.demote_f64x2_zero, f64x2.promote_low),
+// so the two-lane path is the same arithmetic as on x86-64.
+#define NEWTON_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -95,6 +103,8 @@ bool newtonIsaSupported(NewtonIsa isa)
 #ifdef NEWTON_SSE2
     case NewtonIsaSse2:
         return true;
+#endif
+#ifdef NEWTON_X86
     case NewtonIsaAvx2: {
         // libgcc reports AVX2 only where the operating system also saves
         // the wide registers (OSXSAVE and XCR0), so the answer is safe to

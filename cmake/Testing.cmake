@@ -43,3 +43,19 @@ function(add_program_test name)
       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
   endif()
 endfunction()
+
+# add_browser_test(NAME SCRIPT args...): a test of the web edition in a real
+# browser, a node script run with the arguments given; label "web". It needs
+# the web build (the web_pages fixture, web/tests) and skips itself with one
+# line (exit code 77) without node, the pages, puppeteer-core or chromium.
+find_program(NodeProgram node)
+function(add_browser_test name script)
+  if(NodeProgram)
+    add_test(NAME ${name} COMMAND ${NodeProgram} ${script} ${ARGN})
+  else()
+    add_test(NAME ${name} COMMAND sh -c
+             "echo 'SKIPPED: node not found (Debian nodejs); the web edition is not checked'; exit 77")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77
+                       FIXTURES_REQUIRED web_pages TIMEOUT 300)
+endfunction()

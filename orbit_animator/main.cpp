@@ -7,14 +7,14 @@
 #include "standard_map.h"
 
 #include <GL/glut.h>
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 #endif
 
 namespace {
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // freeglut names no window class; desktop launchers match res_class against
 // their StartupWMClass. The new window's context is current right after
 // glutCreateWindow, so its display and drawable are that window's.
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(500, 500);
     glutCreateWindow("Veltrane");
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     nameWindowClass();
 #endif
     setupProjection();

@@ -10,6 +10,10 @@ TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind dpkg-d
 # Only the Windows build, its installer and their checks need these; their
 # tests skip without them.
 OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"
+# The web edition (./run.sh web) is built with emscripten and served by node.
+WebPackages="cmake make emscripten nodejs"
+# Its tests drive chromium; they skip without it.
+OptionalWebTestPackages="emscripten chromium"
 
 missingPackages() {
     local package

@@ -1,33 +1,14 @@
-// The orbit field as the window shows it, and the kick a picture shows.
-#include "orbit_animator/tests/orbit_picture.h"
+#include "orbit_picture.h"
 
 #include "orbit_animator/kick_schedule.h"
 #include "orbit_animator/standard_map.h"
 
-#include <X11/Xutil.h>
-
 #include <cmath>
-
-bool grabOrbitPicture(Display* display, Window window, OrbitPicture& white, int& others)
-{
-    XImage* image = XGetImage(display, window, 0, 0, OrbitSide, OrbitSide, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return false;
-    white.reset();
-    others = 0;
-    for (int row = 0; row < OrbitSide; ++row)
-        for (int column = 0; column < OrbitSide; ++column) {
-            const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
-            if (pixel == 0xFFFFFF)
-                white.set(size_t(row * OrbitSide + column));
-            else if (pixel != 0)
-                ++others;
-        }
-    XDestroyImage(image);
-    return true;
-}
+#include <memory>
 
 namespace {
+
+constexpr int SweepLength = 681;
 
 void rasterPoint(void* context, float x, float y)
 {
@@ -38,23 +19,40 @@ void rasterPoint(void* context, float x, float y)
     if (column < 0 || column >= OrbitSide || rowUp < 0 || rowUp >= OrbitSide)
         return;
     static_cast<OrbitPicture*>(context)->set(
-        size_t((OrbitSide - 1 - int(rowUp)) * OrbitSide + int(column)));
+        std::size_t((OrbitSide - 1 - int(rowUp)) * OrbitSide + int(column)));
+}
+
+double similarity(const OrbitPicture& raster, const OrbitPicture& shot)
+{
+    return double((raster & shot).count()) / double((raster | shot).count());
+}
+
+void consider(OrbitMatch& match, int index, double k, double score)
+{
+    if (score > match.best) {
+        match.second = match.best;
+        match.best = score;
+        match.index = index;
+        match.kick = k;
+    } else if (score > match.second) {
+        match.second = score;
+    }
 }
 
 } // namespace
 
-void rasterOrbitField(double k, OrbitPicture& raster)
+void rasterOrbitField(double k, OrbitPicture& picture)
 {
+    picture.reset();
     const double saved = kick;
-    raster.reset();
     kick = k;
-    drawOrbitField(rasterPoint, &raster);
+    drawOrbitField(rasterPoint, &picture);
     kick = saved;
 }
 
 std::vector<OrbitPicture> rasterSweep()
 {
-    std::vector<OrbitPicture> sweep(681);
+    std::vector<OrbitPicture> sweep(SweepLength);
     double k = KickStart;
     for (OrbitPicture& raster : sweep) {
         rasterOrbitField(k, raster);
@@ -63,21 +61,23 @@ std::vector<OrbitPicture> rasterSweep()
     return sweep;
 }
 
-ScheduleMatch matchSchedule(const std::vector<OrbitPicture>& sweep, const OrbitPicture& shot)
+OrbitMatch matchOrbitField(const std::vector<OrbitPicture>& sweep, const OrbitPicture& shot)
 {
-    ScheduleMatch match;
+    OrbitMatch match;
     double k = KickStart;
-    for (size_t n = 0; n < sweep.size(); ++n, k = nextKick(k)) {
-        const double similarity =
-            double((sweep[n] & shot).count()) / double((sweep[n] | shot).count());
-        if (similarity > match.best) {
-            match.second = match.best;
-            match.best = similarity;
-            match.index = int(n);
-            match.kick = k;
-        } else if (similarity > match.second) {
-            match.second = similarity;
-        }
+    for (int n = 0; n < int(sweep.size()); ++n, k = nextKick(k))
+        consider(match, n, k, similarity(sweep[std::size_t(n)], shot));
+    return match;
+}
+
+OrbitMatch matchOrbitField(const OrbitPicture& shot)
+{
+    std::unique_ptr<OrbitPicture> raster(new OrbitPicture);
+    OrbitMatch match;
+    double k = KickStart;
+    for (int n = 0; n < SweepLength; ++n, k = nextKick(k)) {
+        rasterOrbitField(k, *raster);
+        consider(match, n, k, similarity(*raster, shot));
     }
     return match;
 }

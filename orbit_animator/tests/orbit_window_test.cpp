@@ -4,25 +4,21 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
-#include "orbit_animator/kick_schedule.h"
-#include "orbit_animator/standard_map.h"
+#include "orbit_animator/tests/orbit_x_picture.h"
 #include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <bitset>
-#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
 
 const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
-constexpr int Side = 500;
-typedef std::bitset<Side * Side> Picture;
+constexpr int Side = OrbitSide;
+typedef OrbitPicture Picture;
 
 class OrbitWindowTest : public XSessionTest {
 protected:
@@ -32,40 +28,6 @@ protected:
         return waitForWindow(session.connection, "Veltrane", nullptr, 20);
     }
 };
-
-// The window's white pixels; false if any pixel is neither black nor white.
-bool grabPicture(Display* display, Window window, Picture& white, int& others)
-{
-    XImage* image = XGetImage(display, window, 0, 0, Side, Side, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return false;
-    white.reset();
-    others = 0;
-    for (int row = 0; row < Side; ++row)
-        for (int column = 0; column < Side; ++column) {
-            const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
-            if (pixel == 0xFFFFFF)
-                white.set(size_t(row * Side + column));
-            else if (pixel != 0)
-                ++others;
-        }
-    XDestroyImage(image);
-    return true;
-}
-
-// Where GL puts a point of the view [0, TwoPi]^2 in a 500 x 500 window: the
-// orthographic matrix and the viewport transform in single precision, then
-// the pixel whose square holds the point. Points on a pixel edge may land
-// one pixel off in the software rasteriser; the comparison tolerates that.
-void rasterPoint(void* context, float x, float y)
-{
-    const float scale = float(2.0 / TwoPi);
-    const float column = std::floor((scale * x - 1.0f) * 250.0f + 250.0f);
-    const float rowUp = std::floor((scale * y - 1.0f) * 250.0f + 250.0f);
-    if (column < 0 || column >= Side || rowUp < 0 || rowUp >= Side)
-        return;
-    static_cast<Picture*>(context)->set(size_t((Side - 1 - int(rowUp)) * Side + int(column)));
-}
 
 TEST_F(OrbitWindowTest, TitlePlacementAndClass)
 {
@@ -100,25 +62,6 @@ TEST_F(OrbitWindowTest, TitlePlacementAndClass)
     }
 }
 
-struct Match {
-    double kick = 0;
-    double best = 0;
-    double second = 0;
-};
-
-// Jaccard similarity of the white pixels of the shot and of a raster.
-void score(const Picture& shot, const Picture& raster, double k, Match& match)
-{
-    const double similarity = double((raster & shot).count()) / double((raster | shot).count());
-    if (similarity > match.best) {
-        match.second = match.best;
-        match.best = similarity;
-        match.kick = k;
-    } else if (similarity > match.second) {
-        match.second = similarity;
-    }
-}
-
 TEST_F(OrbitWindowTest, ScreenshotsAreTheFieldAtKicksOfTheSchedule)
 {
     const Window window = start({});
@@ -131,31 +74,23 @@ TEST_F(OrbitWindowTest, ScreenshotsAreTheFieldAtKicksOfTheSchedule)
     struct timespec began;
     clock_gettime(CLOCK_MONOTONIC, &began);
     do {
-        ASSERT_TRUE(grabPicture(session.connection, window, shots[0], others[0]));
+        ASSERT_TRUE(grabOrbitPicture(session.connection, window, shots[0], others[0]));
     } while (shots[0].count() < 1000 && secondsSince(began) < 20);
     ASSERT_GE(shots[0].count(), 1000u) << "no frame appeared";
     // Some way into the sweep, where chaotic layers show every bit of the map.
     struct timespec second = {1, 500000000};
     nanosleep(&second, nullptr);
     do {
-        ASSERT_TRUE(grabPicture(session.connection, window, shots[1], others[1]));
+        ASSERT_TRUE(grabOrbitPicture(session.connection, window, shots[1], others[1]));
     } while (shots[1] == shots[0] && secondsSince(began) < 20);
     endProgram(program);
     ASSERT_NE(shots[1], shots[0]) << "the picture does not change";
 
     // Raster the field at every kick of one sweep: each shot must be one of
     // them, and far closer to it than to any other.
-    std::unique_ptr<Picture> raster(new Picture);
-    Match matches[2];
-    double k = KickStart;
-    for (int n = 0; n < 681; ++n, k = nextKick(k)) {
-        raster->reset();
-        kick = k;
-        drawOrbitField(rasterPoint, raster.get());
-        for (int i = 0; i < 2; ++i)
-            score(shots[i], *raster, k, matches[i]);
-    }
-    kick = KickStart;
+    OrbitMatch matches[2];
+    for (int i = 0; i < 2; ++i)
+        matches[i] = matchOrbitField(shots[i]);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "first frame shown" : "a later frame");
         std::printf("shot %d: best match at kick %.17g, similarity %.4f, next best %.4f\n", i,

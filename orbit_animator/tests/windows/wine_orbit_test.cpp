@@ -13,7 +13,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
-#include "orbit_animator/tests/orbit_picture.h"
+#include "orbit_animator/tests/orbit_x_picture.h"
 #include "tools/testing/wine.h"
 #include "tools/testing/x_session_test.h"
 
@@ -132,10 +132,10 @@ TEST_F(WineOrbit, ShowsTheFieldAtKicksOfTheScheduleFrameAfterFrameAndExitsWithZe
     ASSERT_TRUE(waitForFrame(window, shots[1], others[1], seconds[1], &shots[0]))
         << "the picture does not change";
 
-    ScheduleMatch matches[2];
+    OrbitMatch matches[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "first frame read" : "a later frame");
-        matches[i] = matchSchedule(sweep(), shots[i]);
+        matches[i] = matchOrbitField(sweep(), shots[i]);
         std::printf("shot %d at %.2f s: best match at kick %.17g (index %d), similarity %.4f, "
                     "next best %.4f\n",
                     i, seconds[i], matches[i].kick, matches[i].index, matches[i].best,
@@ -165,7 +165,7 @@ TEST_F(WineOrbit, GeometryOptionChangesNeitherPlaceNorSize)
     int others = 0;
     double seconds = 0;
     ASSERT_TRUE(waitForFrame(window, shot, others, seconds, nullptr)) << "no frame appeared";
-    EXPECT_GT(matchSchedule(sweep(), shot).best, 0.95);
+    EXPECT_GT(matchOrbitField(sweep(), shot).best, 0.95);
     closeAndExpectExitCodeZero(window);
 }
 

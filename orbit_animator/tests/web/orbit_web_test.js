@@ -1,0 +1,100 @@
+// orbit_animator in a real browser: headless chromium draws the page's
+// canvas with WebGL through SwiftShader. Each screenshot of the canvas must
+// be white points on black, the orbit field at one kick of the schedule as
+// a 500 x 500 window shows it (orbit_field_match finds the kick), later
+// shots must show later kicks, and the kick must move on by one step for
+// each frame that the browser draws.
+//
+// node orbit_web_test.js ORBIT_FIELD_MATCH_TOOL
+'use strict';
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const {test} = require('node:test');
+const web = require('../../../tools/testing/browser/browser.js');
+
+web.requireBrowser(['orbit_animator.html', 'orbit_animator.js']);
+const matchTool = process.argv[2];
+const Side = 500;
+const KickStep = 0.005;
+
+// The shot's white pixels as the match tool reads them, and how many
+// pixels are neither black nor white.
+function whitePixels(picture) {
+  const white = Buffer.alloc(picture.width * picture.height);
+  let whites = 0;
+  let others = 0;
+  for (let k = 0; k < white.length; ++k) {
+    const [r, g, b] = picture.rgba.subarray(4 * k, 4 * k + 3);
+    if (r === 255 && g === 255 && b === 255) {
+      white[k] = 1;
+      ++whites;
+    } else if (r !== 0 || g !== 0 || b !== 0) {
+      ++others;
+    }
+  }
+  return {white, whites, others};
+}
+
+function matchField(white) {
+  return JSON.parse(childProcess.execFileSync(matchTool, [], {input: white}).toString());
+}
+
+async function shot(page) {
+  const {picture} = await web.elementPixels(page, '#canvas');
+  assert.deepEqual([picture.width, picture.height], [Side, Side]);
+  const frames = await page.evaluate(() => window.framesDrawn);
+  return {...whitePixels(picture), frames};
+}
+
+test('the canvas shows the orbit field at kicks of the schedule, one step per frame', async () => {
+  const server = await web.startServer();
+  const {browser, close} = await web.launchBrowser();
+  try {
+    const page = await browser.newPage();
+    const log = web.recordConsole(page);
+    await page.setViewport({width: 600, height: 600, deviceScaleFactor: 1});
+    // Counts the browser's frames from the start, beside the program's own.
+    await page.evaluateOnNewDocument(() => {
+      window.framesDrawn = 0;
+      const count = () => {
+        ++window.framesDrawn;
+        requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+    });
+    await page.goto(`${server.url}orbit_animator.html`);
+    assert.equal(await page.title(), 'Veltrane');
+
+    let first = await shot(page);
+    const began = Date.now();
+    while (first.whites < 1000 && Date.now() - began < 20000)
+      first = await shot(page);
+    assert.ok(first.whites >= 1000, `no frame appeared\n${log.join('\n')}`);
+    // Some way into the sweep, where chaotic layers show every bit of the map.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const later = await shot(page);
+
+    const matches = [first, later].map((s) => matchField(s.white));
+    for (const [i, s] of [first, later].entries()) {
+      const match = matches[i];
+      const caption = `${i === 0 ? 'first frame shown' : 'a later frame'}: best match at kick ${match.kick}, ` +
+                      `similarity ${match.best}, next best ${match.second}`;
+      process.stdout.write(`# ${caption}\n`);
+      assert.equal(s.others, 0, `${caption}: pixels that are neither black nor white`);
+      // SwiftShader transforms the points in single precision in an order
+      // of its own: some 5 % of them, within a rounding of a pixel edge,
+      // land on the neighbouring pixel (Mesa's llvmpipe moves fewer).
+      assert.ok(match.best > 0.9, caption);
+      assert.ok(match.second < match.best - 0.2, caption);
+    }
+    // Both shots lie within the first sweep (681 frames, some 11 s at 60 Hz).
+    const steps = Math.round((matches[1].kick - matches[0].kick) / KickStep);
+    const frames = later.frames - first.frames;
+    process.stdout.write(`# ${steps} kick steps in ${frames} frames\n`);
+    assert.ok(steps > 0, 'the kick moves on');
+    assert.ok(Math.abs(steps - frames) <= 3 + frames / 10, `${steps} kick steps in ${frames} frames`);
+  } finally {
+    await close();
+    server.stop();
+  }
+});

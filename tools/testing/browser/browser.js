@@ -1,0 +1,174 @@
+// Test support for the web edition: Debian's chromium, headless, driven by
+// puppeteer-core from the build folder; the pages served by
+// tools/serve_web.js on a free port; screenshots decoded to RGBA pixels.
+// A test file calls requireBrowser() first: without the built pages, node's
+// puppeteer-core or chromium it prints one line and exits with 77, which
+// CTest reports as skipped.
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+
+const SourceDir = path.resolve(__dirname, '../../..');
+const WebBin = path.join(SourceDir, 'build-web/bin');
+const NodeModules = path.join(SourceDir, 'build-web/node/node_modules');
+const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const SkipCode = 77;
+
+function skip(reason) {
+  process.stdout.write(`SKIPPED: ${reason}\n`);
+  process.exit(SkipCode);
+}
+
+// The pages and the browser, or a skip with the reason.
+function requireBrowser(pages) {
+  for (const page of pages) {
+    if (!fs.existsSync(path.join(WebBin, page)))
+      skip(`${path.join(WebBin, page)} was not built (Debian emscripten is missing?); the web edition is not checked`);
+  }
+  if (!fs.existsSync(Chromium))
+    skip(`${Chromium} not found (Debian chromium); the web edition is not checked in a browser`);
+  if (!fs.existsSync(path.join(NodeModules, 'puppeteer-core')))
+    skip(`puppeteer-core is not installed in ${NodeModules} (npm missing?); the web edition is not checked in a browser`);
+}
+
+// tools/serve_web.js on a free port; resolves to {url, stop}.
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = childProcess.spawn(process.execPath,
+        [path.join(SourceDir, 'tools/serve_web.js'), WebBin, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+    let output = '';
+    server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`serve_web.js ended with ${code}: ${output}`)));
+    server.stdout.on('data', (data) => {
+      output += data;
+      const found = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(output);
+      if (found) {
+        server.removeAllListeners('exit');
+        resolve({url: found[1], stop: () => server.kill('SIGTERM')});
+      }
+    });
+  });
+}
+
+// A fresh profile in a folder of its own, removed by close().
+async function launchBrowser() {
+  const puppeteer = require(path.join(NodeModules, 'puppeteer-core'));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'visualisers-chromium-'));
+  const args = [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--force-color-profile=srgb', '--hide-scrollbars',
+  ];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: Chromium,
+    headless: true,
+    userDataDir: profile,
+    args,
+    defaultViewport: {width: 800, height: 600, deviceScaleFactor: 1},
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return {browser, close};
+}
+
+// The page's console and errors, for the failure messages.
+function recordConsole(page) {
+  const lines = [];
+  page.on('console', (message) => lines.push(`console.${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => lines.push(`page error: ${error.message}`));
+  return lines;
+}
+
+// ---- PNG, as chromium writes its screenshots: 8-bit RGB or RGBA, not
+// interlaced. -------------------------------------------------------------
+
+function paeth(a, b, c) {
+  const p = a + b - c;
+  const pa = Math.abs(p - a);
+  const pb = Math.abs(p - b);
+  const pc = Math.abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+function decodePng(png) {
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  let colourType = 0;
+  const data = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('ascii', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      colourType = body[9];
+      if (body[8] !== 8 || (colourType !== 2 && colourType !== 6) || body[12] !== 0)
+        throw new Error('unsupported PNG layout');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const channels = colourType === 6 ? 4 : 3;
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const left = x >= channels ? rows[y * stride + x - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const upLeft = y > 0 && x >= channels ? rows[(y - 1) * stride + x - channels] : 0;
+      const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
+      rows[y * stride + x] = (line[x] + predictor) & 0xFF;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let k = 0; k < width * height; ++k) {
+    rgba[4 * k] = rows[channels * k];
+    rgba[4 * k + 1] = rows[channels * k + 1];
+    rgba[4 * k + 2] = rows[channels * k + 2];
+    rgba[4 * k + 3] = channels === 4 ? rows[channels * k + 3] : 255;
+  }
+  return {width, height, rgba};
+}
+
+// What the page shows in the element's box, pixel for pixel.
+async function elementPixels(page, selector) {
+  const box = await page.$eval(selector, (element) => {
+    const r = element.getBoundingClientRect();
+    return {x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height};
+  });
+  const png = await page.screenshot({clip: box, type: 'png', captureBeyondViewport: false});
+  return {box, picture: decodePng(Buffer.from(png))};
+}
+
+// The first pixel where two RGBA pictures of one width differ, or null.
+function firstDifference(actual, expected, width) {
+  if (actual.length !== expected.length)
+    return `${actual.length / 4} pixels where ${expected.length / 4} were expected`;
+  for (let k = 0; k < actual.length; k += 4) {
+    if (actual[k] !== expected[k] || actual[k + 1] !== expected[k + 1] || actual[k + 2] !== expected[k + 2]) {
+      const pixel = k / 4;
+      const rgb = (p, i) => `(${p[i]}, ${p[i + 1]}, ${p[i + 2]})`;
+      return `pixel (${pixel % width}, ${Math.floor(pixel / width)}) is ${rgb(actual, k)}, expected ${rgb(expected, k)}`;
+    }
+  }
+  return null;
+}
+
+module.exports = {
+  SourceDir, requireBrowser, startServer, launchBrowser, recordConsole, decodePng,
+  elementPixels, firstDifference,
+};

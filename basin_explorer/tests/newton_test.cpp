@@ -1,5 +1,6 @@
 // The Newton kernel, its complex arithmetic and the colour bands.
 #include "basin_explorer/newton.h"
+#include "basin_explorer/tests/quotient_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -46,28 +47,9 @@ TEST(ComplexArithmetic, QuotientAndModulusSpecialValues)
     EXPECT_EQ(one.im, 0.0f);
 }
 
-// The sign bit counts: equal magnitudes are told apart only by the sign of
-// a zero part.
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 TEST(ComplexArithmetic, QuotientDividesThroughByTheLargerPart)
 {
-    struct Case {
-        const char* name;
-        ComplexF dividend;
-        ComplexF divisor;
-        ComplexF quotient;
-    };
-    const Case cases[] = {
-        {"larger real part: (3 + i)/(2 + i)", {3, 1}, {2, 1}, {1.4f, -0.2f}},
-        {"larger imaginary part: (1 + 3i)/(1 + 2i)", {1, 3}, {1, 2}, {1.4f, 0.2f}},
-        // Through the real part it would be (+0, 1).
-        {"equal magnitudes, by the imaginary part: (1 + i)/(1 - i)", {1, 1}, {1, -1}, {-0.0f, 1}},
-    };
-    for (const Case& c : cases) {
+    for (const QuotientCase& c : QuotientCases) {
         SCOPED_TRACE(c.name);
         const ComplexF q = c.dividend / c.divisor;
         EXPECT_TRUE(sameBits(q.re, c.quotient.re)) << q.re;

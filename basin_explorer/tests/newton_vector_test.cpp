@@ -2,6 +2,7 @@
 // SSE2, AVX2, each forced), and its step-size test held against the plain
 // one around the tolerance's rounding threshold.
 #include "basin_explorer/newton_vector.h"
+#include "basin_explorer/tests/quotient_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -267,29 +268,13 @@ TEST_P(KernelPath, StepSizeTestMatchesTheRoundedHypotenuse)
     EXPECT_EQ(mismatches, 0);
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 TEST_P(KernelPath, QuotientMatchesThePlainOperatorBitForBit)
 {
     // The Newton step never shows the sign of a zero quotient part (the
     // iterate it is taken from is no zero there), so the quotient is held
     // against the plain operator on its own, in every lane.
-    struct Case {
-        const char* name;
-        ComplexF dividend;
-        ComplexF divisor;
-        ComplexF quotient;
-    };
-    const Case cases[] = {
-        {"larger real part: (3 + i)/(2 + i)", {3, 1}, {2, 1}, {1.4f, -0.2f}},
-        {"larger imaginary part: (1 + 3i)/(1 + 2i)", {1, 3}, {1, 2}, {1.4f, 0.2f}},
-        {"equal magnitudes, by the imaginary part: (1 + i)/(1 - i)", {1, 1}, {1, -1}, {-0.0f, 1}},
-    };
     constexpr int RunLength = 9;
-    for (const Case& c : cases) {
+    for (const QuotientCase& c : QuotientCases) {
         SCOPED_TRACE(c.name);
         for (int position = 0; position < RunLength; ++position) {
             SCOPED_TRACE(position);

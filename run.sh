@@ -31,8 +31,4 @@ esac
 ensurePackages $BuildPackages
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target "$program"
-if [ ! -x "build/bin/$program" ]; then
-    echo "run.sh: $program is not part of this version yet; nothing to start." >&2
-    exit 1
-fi
 exec "build/bin/$program" "$@"

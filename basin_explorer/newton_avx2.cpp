@@ -90,6 +90,11 @@ void stepSizesExceedToleranceAvx2(const float* dx, const float* dy, int n, bool*
     testStepSizes(dx, dy, n, exceeds);
 }
 
+void divideRunAvx2(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients)
+{
+    divideLanes(a, b, n, quotients);
+}
+
 #else
 
 // Built without AVX2 (not an x86-64 target): the path is never chosen.
@@ -98,5 +103,7 @@ extern const bool NewtonAvx2Built = false;
 void iterateNewtonRunAvx2(const ComplexF*, int, std::uint8_t*) {}
 
 void stepSizesExceedToleranceAvx2(const float*, const float*, int, bool*) {}
+
+void divideRunAvx2(const ComplexF*, const ComplexF*, int, ComplexF*) {}
 
 #endif

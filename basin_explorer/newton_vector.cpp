@@ -21,6 +21,7 @@
 extern const bool NewtonAvx2Built;
 void iterateNewtonRunAvx2(const ComplexF* starts, int n, std::uint8_t* counts);
 void stepSizesExceedToleranceAvx2(const float* dx, const float* dy, int n, bool* exceeds);
+void divideRunAvx2(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients);
 
 #ifdef NEWTON_SSE2
 
@@ -159,6 +160,24 @@ void stepSizesExceedTolerance(const float* dx, const float* dy, int n, bool* exc
     default:
         for (int k = 0; k < n; ++k)
             exceeds[k] = modulus({dx[k], dy[k]}) > NewtonTolerance;
+        return;
+    }
+}
+
+void divideRun(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients, NewtonIsa isa)
+{
+    switch (isa) {
+#ifdef NEWTON_SSE2
+    case NewtonIsaSse2:
+        divideLanes(a, b, n, quotients);
+        return;
+#endif
+    case NewtonIsaAvx2:
+        divideRunAvx2(a, b, n, quotients);
+        return;
+    default:
+        for (int k = 0; k < n; ++k)
+            quotients[k] = a[k] / b[k];
         return;
     }
 }

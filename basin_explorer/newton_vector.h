@@ -28,3 +28,7 @@ void iterateNewtonRun(const ComplexF* starts, int n, std::uint8_t* counts, Newto
 // against the plain one: exceeds[k] = modulus({dx[k], dy[k]}) > NewtonTolerance.
 void stepSizesExceedTolerance(const float* dx, const float* dy, int n, bool* exceeds,
                               NewtonIsa isa);
+
+// Smith's quotient of the vector paths on its own, held against the plain
+// operator the same way: quotients[k] = a[k] / b[k].
+void divideRun(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients, NewtonIsa isa);

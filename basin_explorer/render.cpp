@@ -190,7 +190,8 @@ Band bandColours()
             SetPixel(context, column, first + k, band.colours[counts[k]]);
 }
 
-// The pass in its first form: one sample at a time, straight to the pixel.
+// The reference pass: one sample at a time through iterateNewton, straight
+// to the pixel.
 void renderPlain(HDC context, const FrameMapping& mapping, int width, int height)
 {
     for (int i = 0; i <= width; ++i) {

@@ -18,6 +18,6 @@ void renderView(HWND window);
 
 // The same pass with its counts from the given kernel path, on the worker
 // pool or on the calling thread alone; the plain path on the calling thread
-// is the pass in its first form, one sample at a time. Every choice writes
-// the same pixels in the same order.
+// is the reference pass, one sample at a time through iterateNewton. Every
+// choice writes the same pixels in the same order.
 void renderViewUsing(HWND window, NewtonIsa isa, bool onWorkers);

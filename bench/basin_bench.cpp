@@ -2,9 +2,10 @@
 // window on screen: the plain pass (one sample at a time), the vector kernel
 // on one thread, and the vector kernel on the worker pool, at 1920 x 1080
 // and 3840 x 2160; then the same view in the real program's window on a
-// private Xvfb, from the click to the last change of its picture. After the
-// run it prints how much faster each is than the plain pass of the same
-// size, from the times of this one run.
+// private Xvfb, from the click to the last change of its picture. Google
+// Benchmark's flags work as documented; after a console display it prints
+// how much faster each is than the plain pass of the same size, from the
+// times of this one run.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
@@ -18,7 +19,10 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,22 +187,41 @@ void windowPass(benchmark::State& state, Size size)
     }
 }
 
-// Google Benchmark's console output, then a table of ratios to the plain pass
-// and of samples per second, both from wall-clock times (a pass on the
-// workers spends little of its time on the calling thread).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Whatever display the flags ask for (--benchmark_format, --benchmark_color,
+// ...), as Google Benchmark's own reporter makes it; after a console display,
+// a table of ratios to the plain pass and of samples per second, both from
+// wall-clock times (a pass on the workers spends little of its time on the
+// calling thread). JSON and CSV stay as the library writes them.
+class RatioReporter : public benchmark::BenchmarkReporter {
 public:
+    explicit RatioReporter(bool withTable)
+        : display(benchmark::CreateDefaultDisplayReporter()), withTable(withTable)
+    {
+    }
+
+    bool ReportContext(const Context& context) override
+    {
+        return display->ReportContext(context);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        display->ReportRuns(runs);
     }
 
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        display->Finalize();
+        if (withTable)
+            printRatios();
+    }
+
+private:
+    void printRatios() const
+    {
         std::printf("\nSpeed-up over the plain pass, same run (vector kernel: %s, %d workers):\n",
                     bestNewtonIsa() == NewtonIsaAvx2   ? "AVX2"
                     : bestNewtonIsa() == NewtonIsaSse2 ? "SSE2"
@@ -221,9 +244,24 @@ public:
         }
     }
 
-private:
+    std::unique_ptr<benchmark::BenchmarkReporter> display;
+    bool withTable;
     std::map<std::string, double> times;
 };
+
+// The display format as Google Benchmark reads it: the last
+// --benchmark_format=... on the command line, else the environment's
+// BENCHMARK_FORMAT, else console. Read before Initialize, which takes the
+// library's flags out of argv.
+bool consoleFormat(int argc, char** argv)
+{
+    const char* format = std::getenv("BENCHMARK_FORMAT");
+    const char* const flag = "--benchmark_format=";
+    for (int k = 1; k < argc; ++k)
+        if (std::strncmp(argv[k], flag, std::strlen(flag)) == 0)
+            format = argv[k] + std::strlen(flag);
+    return format == nullptr || std::strcmp(format, "console") == 0;
+}
 
 } // namespace
 
@@ -245,10 +283,11 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Iterations(10);
     }
+    const bool withTable = consoleFormat(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(withTable);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     closeRealWindow();

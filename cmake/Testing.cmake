@@ -10,6 +10,40 @@ function(add_unit_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endfunction()
 
+# add_program_test(NAME source... LIBS lib... PROGRAMS target... DEFINES def...
+#                  LABEL label TIMEOUT seconds [SLOW_TESTS pattern]
+#                  [PROPERTIES prop value...]): one GoogleTest executable that
+# drives real programs. Each program target is built first and its path
+# reaches the test as <TARGET>_PATH ("basin_explorer" gives
+# BASIN_EXPLORER_PATH). The test cases are registered under one label (CTest
+# discovery flattens a list of labels into the property list, and what
+# follows it is lost); those matching the GoogleTest pattern SLOW_TESTS go
+# under "slow" with a timeout of 900 s instead.
+function(add_program_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;SLOW_TESTS" "LIBS;PROGRAMS;DEFINES;PROPERTIES"
+                        ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  set(defines ${ARG_DEFINES})
+  foreach(program IN LISTS ARG_PROGRAMS)
+    string(TOUPPER ${program} macro)
+    list(APPEND defines "${macro}_PATH=\"$<TARGET_FILE:${program}>\"")
+  endforeach()
+  target_compile_definitions(${name} PRIVATE ${defines})
+  if(ARG_PROGRAMS)
+    add_dependencies(${name} ${ARG_PROGRAMS})
+  endif()
+  if(ARG_SLOW_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_SLOW_TESTS}"
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_SLOW_TESTS}"
+      PROPERTIES LABELS slow TIMEOUT 900 ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
+  endif()
+endfunction()
+
 # add_browser_test(NAME SCRIPT args...): a test of the web edition in a real
 # browser, a node script run with the arguments given; label "web". It needs
 # the web build (the web_pages fixture, web/tests) and skips itself with one

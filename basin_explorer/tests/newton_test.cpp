@@ -1,5 +1,6 @@
 // The Newton kernel, its complex arithmetic and the colour bands.
 #include "basin_explorer/newton.h"
+#include "basin_explorer/tests/quotient_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,16 @@ TEST(ComplexArithmetic, QuotientAndModulusSpecialValues)
     const ComplexF one = ComplexF{1, 1} / ComplexF{1, 1};
     EXPECT_EQ(one.re, 1.0f);
     EXPECT_EQ(one.im, 0.0f);
+}
+
+TEST(ComplexArithmetic, QuotientDividesThroughByTheLargerPart)
+{
+    for (const QuotientCase& c : QuotientCases) {
+        SCOPED_TRACE(c.name);
+        const ComplexF q = c.dividend / c.divisor;
+        EXPECT_TRUE(sameBits(q.re, c.quotient.re)) << q.re;
+        EXPECT_TRUE(sameBits(q.im, c.quotient.im)) << q.im;
+    }
 }
 
 TEST(ComplexArithmetic, ProductRoundsOnceFromDouble)
@@ -135,6 +146,31 @@ TEST(ColourForCount, BandEdges)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(colourForCount(c.count), c.colour);
     }
+}
+
+TEST(ColourForCount, EveryCountHasTheColourOfItsBand)
+{
+    struct Band {
+        int firstCount;
+        int lastCount;
+        COLORREF colour;
+    };
+    const Band bands[] = {
+        {1, 3, 0x000080},   {4, 6, 0x008000},   {7, 9, 0x800000},   {10, 12, 0x0000FF},
+        {13, 15, 0x00FF00}, {16, 18, 0xFF0000}, {19, 21, 0x0000C0}, {22, 24, 0x00C000},
+        {25, 27, 0xC00000}, {28, 30, 0x404000}, {31, 33, 0x400040}, {34, 36, 0x004040},
+        {37, 39, 0x0040C0}, {40, 42, 0x40C000}, {43, 45, 0xC00040}, {46, 48, 0xC04000},
+        {49, 50, 0x40C000},
+    };
+    int count = 1;
+    for (const Band& band : bands) {
+        ASSERT_EQ(band.firstCount, count);
+        for (; count <= band.lastCount; ++count) {
+            SCOPED_TRACE(count);
+            EXPECT_EQ(colourForCount(count), band.colour);
+        }
+    }
+    EXPECT_EQ(count, NewtonStepLimit + 1);
 }
 
 TEST(ColourForCount, ThreeCountsShareEachBandUpTo48)

@@ -2,6 +2,7 @@
 // SSE2, AVX2, each forced), and its step-size test held against the plain
 // one around the tolerance's rounding threshold.
 #include "basin_explorer/newton_vector.h"
+#include "basin_explorer/tests/quotient_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,60 @@ TEST_P(KernelPath, StepSizeTestMatchesTheRoundedHypotenuse)
         const bool expected = modulus({dx[k], dy[k]}) > NewtonTolerance;
         if (exceeds[k] != expected && mismatches++ < 5)
             ADD_FAILURE() << "step (" << dx[k] << ", " << dy[k] << "): " << exceeds[k];
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_P(KernelPath, QuotientMatchesThePlainOperatorBitForBit)
+{
+    // The Newton step never shows the sign of a zero quotient part (the
+    // iterate it is taken from is no zero there), so the quotient is held
+    // against the plain operator on its own, in every lane.
+    constexpr int RunLength = 9;
+    for (const QuotientCase& c : QuotientCases) {
+        SCOPED_TRACE(c.name);
+        for (int position = 0; position < RunLength; ++position) {
+            SCOPED_TRACE(position);
+            std::vector<ComplexF> dividends(RunLength, ComplexF{2, -1});
+            std::vector<ComplexF> divisors(RunLength, ComplexF{0.5f, 3});
+            dividends[position] = c.dividend;
+            divisors[position] = c.divisor;
+            std::vector<ComplexF> quotients(RunLength);
+            divideRun(dividends.data(), divisors.data(), RunLength, quotients.data(),
+                      GetParam());
+            const ComplexF q = quotients[position];
+            EXPECT_TRUE(sameBits(q.re, c.quotient.re)) << q.re;
+            EXPECT_TRUE(sameBits(q.im, c.quotient.im)) << q.im;
+        }
+    }
+
+    // Random pairs, special parts and equal magnitudes among them.
+    std::mt19937 random(13);
+    const int n = 100000;
+    std::vector<ComplexF> dividends(n);
+    std::vector<ComplexF> divisors(n);
+    for (int k = 0; k < n; ++k) {
+        dividends[k] = randomStart(random);
+        divisors[k] = randomStart(random);
+        if (k % 4 == 0)
+            divisors[k].im = random() % 2 ? divisors[k].re : -divisors[k].re;
+    }
+    std::vector<ComplexF> quotients(n);
+    divideRun(dividends.data(), divisors.data(), n, quotients.data(), GetParam());
+    long mismatches = 0;
+    for (int k = 0; k < n; ++k) {
+        const ComplexF expected = dividends[k] / divisors[k];
+        const ComplexF q = quotients[k];
+        // NaN payloads may differ; any NaN is a NaN.
+        const bool same = (sameBits(q.re, expected.re) ||
+                           (std::isnan(q.re) && std::isnan(expected.re))) &&
+                          (sameBits(q.im, expected.im) ||
+                           (std::isnan(q.im) && std::isnan(expected.im)));
+        if (!same && mismatches++ < 5)
+            ADD_FAILURE() << "(" << dividends[k].re << ", " << dividends[k].im << ") / ("
+                          << divisors[k].re << ", " << divisors[k].im << ") gave (" << q.re
+                          << ", " << q.im << "), the operator (" << expected.re << ", "
+                          << expected.im << ")";
     }
     EXPECT_EQ(mismatches, 0);
 }

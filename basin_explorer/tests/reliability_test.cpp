@@ -7,6 +7,8 @@
 // picture that of the final view and size.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "clicked_view.h"
+#include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
 
@@ -20,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-char emptyCommandLine[] = "";
 
 // Client areas small enough that hundreds of render passes stay quick under
 // the sanitizers; the storm itself is queued during the first, full-size pass.
@@ -79,8 +79,6 @@ void record(void* context, HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-constexpr int RunEnded = 99;
-
 void onIdle(void* context, int idleCount)
 {
     Script& script = *static_cast<Script*>(context);
@@ -93,16 +91,8 @@ void onIdle(void* context, int idleCount)
 
 int runProgram(Script& script)
 {
-    headlessReset();
     clearLog(script.log);
-    currentView = InitialView;
-    headlessOnIdle(onIdle, &script);
-    layerSetSpy(record, &script);
-    const int exitCode =
-        WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
-    headlessOnIdle(nullptr, nullptr);
-    layerSetSpy(nullptr, nullptr);
-    return exitCode;
+    return ::runProgram(onIdle, &script, record, &script);
 }
 
 void queueClicks(const std::vector<Click>& clicks, size_t first, size_t count)
@@ -121,17 +111,13 @@ ViewState clickedView(ViewState view, const std::vector<Click>& clicks, size_t f
 {
     RECT outer;
     GetWindowRect(layerWindow(), &outer);
-    const ViewState saved = currentView;
-    currentView = view;
-    for (size_t k = first; k < first + count; ++k) {
-        recentreOnClick(float(outer.left + 4), float(outer.right - 4), float(outer.top + 19),
-                        float(outer.bottom - 6), float(outer.left + 4 + clicks[k].handledAt.x),
-                        float(outer.top + 19 + clicks[k].handledAt.y));
-        clicks[k].button == BackendLeft ? zoomIn() : zoomOut();
-    }
-    const ViewState clicked = currentView;
-    currentView = saved;
-    return clicked;
+    const ScreenRect client =
+        estimatedClientRect({int(outer.left), int(outer.top), int(outer.right), int(outer.bottom)});
+    for (size_t k = first; k < first + count; ++k)
+        view = ::clickedView(view, client, client.left + clicks[k].handledAt.x,
+                             client.top + clicks[k].handledAt.y,
+                             clicks[k].button == BackendLeft ? zoomIn : zoomOut);
+    return view;
 }
 
 // Bit for bit, so that infinities and NaNs compare as the arithmetic made them.

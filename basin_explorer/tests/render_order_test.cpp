@@ -2,7 +2,7 @@
 // links the pass against a recording device context of its own (GetDC,
 // GetClientRect, SetPixel, ReleaseDC), so it sees every SetPixel in order
 // and which thread made it. Each case's expected calls come from a plain
-// loop here, written from the pass's definition.
+// loop here over iterateNewton and colourForCount, sample by sample.
 #include "basin_explorer/render.h"
 
 #include "basin_explorer/view.h"

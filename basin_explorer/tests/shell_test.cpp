@@ -4,6 +4,8 @@
 // pixels that the run leaves in the client area.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "clicked_view.h"
+#include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
 
@@ -26,9 +28,6 @@ struct Run {
     MessageLog* log;
 };
 
-// The exit code of a run that the test itself ends.
-constexpr int RunEnded = 99;
-
 void onIdle(void* context, int idleCount)
 {
     const Run& run = *static_cast<const Run*>(context);
@@ -42,37 +41,24 @@ void onIdle(void* context, int idleCount)
         run.action();
 }
 
-char emptyCommandLine[] = "";
-
 // Runs the program from the initial view. The action plays the user once,
 // at the first moment the program waits after start-up; the log then holds
 // only what followed (or everything, with logStartUp). The run ends at the
 // next wait with RunEnded unless the action ends it first.
 int runProgram(MessageLog& log, void (*action)(), bool logStartUp = false)
 {
-    headlessReset();
     clearLog(log);
-    currentView = InitialView;
     Run run = {action, logStartUp, &log};
-    headlessOnIdle(onIdle, &run);
-    layerSetSpy(logMessage, &log);
-    const int exitCode =
-        WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
-    headlessOnIdle(nullptr, nullptr);
-    return exitCode;
+    return ::runProgram(onIdle, &run, logMessage, &log);
 }
 
-// The view that a click at the client point (x, y) makes of `view`.
+// The view that a click at the client point (x, y) makes of `view`: on this
+// layer the shell's estimate of the client rectangle is the client area.
 ViewState clickedView(ViewState view, int x, int y, void (*zoom)())
 {
-    const ViewState saved = currentView;
-    currentView = view;
-    recentreOnClick(float(ClientLeft), float(ClientLeft + ClientWidth), float(ClientTop),
-                    float(ClientTop + ClientHeight), float(ClientLeft + x), float(ClientTop + y));
-    zoom();
-    const ViewState clicked = currentView;
-    currentView = saved;
-    return clicked;
+    const ScreenRect client = {ClientLeft, ClientTop, ClientLeft + ClientWidth,
+                               ClientTop + ClientHeight};
+    return ::clickedView(view, client, ClientLeft + x, ClientTop + y, zoom);
 }
 
 void expectView(ViewState expected)
@@ -369,8 +355,7 @@ TEST_F(ShellTest, WithoutAWindowOneLineOnStderrAndExitCode1)
         headlessOnIdle([](void*, int) { ADD_FAILURE() << "the program waited without a window"; },
                        nullptr);
         testing::internal::CaptureStderr();
-        const int exitCode =
-            WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+        const int exitCode = callWinMain();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(exitCode, 1);
     }

@@ -11,7 +11,7 @@
 #include "basin_explorer/view.h"
 #include "x_picture.h"
 #include "tools/testing/memcheck.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,18 +25,16 @@ namespace {
 
 const char* const ProgramPath = BASIN_EXPLORER_PATH;
 
-class BasinWindowTest : public ::testing::Test {
+class BasinWindowTest : public XSessionTest {
 protected:
     void SetUp() override
     {
         currentView = InitialView;
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        XSessionTest::SetUp();
     }
     void TearDown() override
     {
-        endProgram(program);
-        stopXSession(session);
+        XSessionTest::TearDown();
         currentView = InitialView;
     }
 
@@ -66,8 +64,6 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     }
 
-    XSession session;
-    Program program;
     Geometry area;
 };
 

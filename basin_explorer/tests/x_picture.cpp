@@ -98,12 +98,6 @@ std::string describe(const PictureWait& wait)
 
 ViewState clickedView(ViewState view, const Geometry& area, int x, int y, void (*zoom)())
 {
-    const ViewState saved = currentView;
-    currentView = view;
-    recentreOnClick(float(area.x), float(area.x + area.width), float(area.y),
-                    float(area.y + area.height), float(x), float(y));
-    zoom();
-    const ViewState clicked = currentView;
-    currentView = saved;
-    return clicked;
+    return clickedView(view, ScreenRect{area.x, area.y, area.x + area.width, area.y + area.height},
+                       x, y, zoom);
 }

@@ -6,6 +6,7 @@
 // has no place there.
 #pragma once
 
+#include "basin_explorer/tests/clicked_view.h"
 #include "basin_explorer/tests/picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/x_session.h"

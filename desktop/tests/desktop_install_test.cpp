@@ -111,7 +111,7 @@ TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
         EXPECT_EQ(entryValue(entry, "Exec"), prefix + "/" + BIN_DIR + "/" + p.name);
         EXPECT_EQ(entryValue(entry, "Icon"), p.name);
         EXPECT_EQ(entryValue(entry, "Terminal"), "false");
-        // One main category, so that menus list the program once.
+        // One main category, so that the menu lists the program once.
         EXPECT_EQ(entryValue(entry, "Categories"), "Education;Math;");
         EXPECT_EQ(entryValue(entry, "StartupWMClass"), p.wmClass);
         EXPECT_NE(entryValue(entry, "Name"), "(missing)");
@@ -127,7 +127,7 @@ TEST_F(DesktopInstall, EntriesPassDesktopFileValidate)
         SCOPED_TRACE(p.name);
         int status = 0;
         const std::string output = run("desktop-file-validate '" + entryPath(p) + "'", status);
-        // Not even a hint.
+        // Quiet: no error, no warning, not even a hint.
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output, "");
     }

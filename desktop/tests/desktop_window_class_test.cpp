@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_entry.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 
@@ -13,7 +13,9 @@
 
 namespace {
 
-TEST(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
+class DesktopWindowClass : public XSessionTest {};
+
+TEST_F(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
 {
     struct Case {
         const char* program;
@@ -24,15 +26,12 @@ TEST(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
         {"basin_explorer", BASIN_EXPLORER_PATH, "Orbelin1"},
         {"orbit_animator", ORBIT_ANIMATOR_PATH, "Veltrane"},
     };
-    XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error)) << error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         const std::string entry =
             readFile(std::string(DESKTOP_SOURCE_DIR) + "/" + c.program + ".desktop.in");
         ASSERT_FALSE(entry.empty());
-        Program program = startProgram(c.path, {}, displayEnvironment(session.display), true);
+        program = startProgram(c.path, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0);
         const Window window = waitForWindow(session.connection, c.title, nullptr, 20);
         XClassHint hint = {nullptr, nullptr};
@@ -43,7 +42,6 @@ TEST(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
-    stopXSession(session);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/testing/memcheck.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -28,17 +28,11 @@ const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
 const char* const SwapCounterPath = SWAP_COUNTER_PATH;
 constexpr int Side = 500;
 
-class OrbitReliabilityTest : public ::testing::Test {
+class OrbitReliabilityTest : public XSessionTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
-    }
     void TearDown() override
     {
-        endProgram(program);
-        stopXSession(session);
+        XSessionTest::TearDown();
         for (const std::string& path : scratch)
             std::remove(path.c_str());
     }
@@ -53,8 +47,6 @@ protected:
         return path;
     }
 
-    XSession session;
-    Program program;
     std::vector<std::string> scratch;
 };
 

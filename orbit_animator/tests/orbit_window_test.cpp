@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "orbit_animator/tests/orbit_x_picture.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>
@@ -20,27 +20,13 @@ const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
 constexpr int Side = OrbitSide;
 typedef OrbitPicture Picture;
 
-class OrbitWindowTest : public ::testing::Test {
+class OrbitWindowTest : public XSessionTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
-    }
-    void TearDown() override
-    {
-        endProgram(program);
-        stopXSession(session);
-    }
-
     Window start(const std::vector<std::string>& arguments)
     {
         program = startProgram(ProgramPath, arguments, displayEnvironment(session.display), false);
         return waitForWindow(session.connection, "Veltrane", nullptr, 20);
     }
-
-    XSession session;
-    Program program;
 };
 
 TEST_F(OrbitWindowTest, TitlePlacementAndClass)

@@ -1,4 +1,4 @@
-// Xvfb, the X client of the window tests, xdotool and ImageMagick's import.
+// Xvfb, the X client of the window tests, and xdotool.
 #include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
@@ -193,32 +193,6 @@ void sendDeleteWindow(Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
-}
-
-// Reads a binary PPM (P6, maximum 255) as ImageMagick writes it.
-Screenshot takeScreenshot(const std::string& display)
-{
-    Screenshot shot;
-    const std::string command =
-        "timeout 20 import -display " + display + " -window root -depth 8 ppm:- 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return shot;
-    int width = 0;
-    int height = 0;
-    int maximum = 0;
-    if (std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255 &&
-        std::fgetc(pipe) != EOF && width > 0 && height > 0) {
-        shot.rgb.resize(std::size_t(width) * height * 3);
-        if (std::fread(shot.rgb.data(), 1, shot.rgb.size(), pipe) == shot.rgb.size()) {
-            shot.width = width;
-            shot.height = height;
-        } else {
-            shot.rgb.clear();
-        }
-    }
-    pclose(pipe);
-    return shot;
 }
 
 bool xdotool(const std::string& display, const std::string& arguments, std::string* said)

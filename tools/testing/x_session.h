@@ -1,7 +1,7 @@
 // A private X server for the window tests and the frame-rate benchmark: an
 // Xvfb that picks its own free display, the environment that puts a program
-// on it, and the few X requests, xdotool runs and screenshots that drive and
-// inspect the program's windows. Every wait has a timeout; it never touches a
+// on it, and the few X requests and xdotool runs that drive and inspect the
+// program's windows. Every wait has a timeout; it never touches a
 // process it did not start (those are tools/testing/test_process.h's).
 // Test support, not program code.
 #pragma once
@@ -11,7 +11,6 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,15 +50,6 @@ Geometry windowGeometry(Display* display, Window window);
 
 // What a window manager sends when the user closes a window.
 void sendDeleteWindow(Display* display, Window window);
-
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb; // 3 bytes a pixel, rows top to bottom
-};
-// The whole screen, through ImageMagick's `import -window root`; empty on
-// failure.
-Screenshot takeScreenshot(const std::string& display);
 
 // Runs xdotool (real input through XTEST) with these arguments on the
 // display, for 10 s at most; true when it succeeded. Its output and errors

@@ -7,7 +7,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -29,12 +29,13 @@ constexpr double GivesUpSeconds = 1;
 // Looks at the cursor every 10 ms, for 5 s at most.
 constexpr int CursorAppearsPolls = 500;
 
-class WindowGuiTest : public ::testing::Test {
+class WindowGuiTest : public XSessionTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        XSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0) << "cannot start " << BASIN_EXPLORER_PATH;
         window = waitForWindow(session.connection, nullptr, "Orbelin1", WindowAppearsSeconds);
@@ -47,8 +48,7 @@ protected:
         if (program.pid > 0 && !waitForExit(program, 0, status) && window)
             sendDeleteWindow(session.connection, window);
         waitForExit(program, ProgramEndsSeconds, status);
-        endProgram(program);
-        stopXSession(session);
+        XSessionTest::TearDown();
     }
 
     Geometry client() { return windowGeometry(session.connection, window); }
@@ -63,8 +63,6 @@ protected:
         EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
     }
 
-    XSession session;
-    Program program;
     Window window = 0;
 };
 
@@ -325,11 +323,10 @@ TEST(WindowGuiNoDisplay, OneLineOnStderrAndExitCode1)
 // Only a driver that puts a window on a desktop will do: the others would
 // run with no window to see or close. Wherever no window can be had, one
 // line says why, naming the display that was tried.
-TEST(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitCode1)
+class WindowGuiVideoDriver : public XSessionTest {};
+
+TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitCode1)
 {
-    XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error)) << error;
     // A runtime folder without a Wayland socket in it.
     const std::string runtime = makeTemporaryDirectory("basin_runtime");
     ASSERT_FALSE(runtime.empty());
@@ -391,7 +388,7 @@ TEST(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitCod
             }
             continue;
         }
-        Program program = startProgram(BASIN_EXPLORER_PATH, {}, environment, true);
+        program = startProgram(BASIN_EXPLORER_PATH, {}, environment, true);
         const Window window =
             waitForWindow(session.connection, "Orbelin1", "Orbelin1", WindowAppearsSeconds);
         EXPECT_NE(window, Window(0)) << "no window appeared";
@@ -403,7 +400,6 @@ TEST(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitCod
         endProgram(program);
     }
     removeTree(runtime);
-    stopXSession(session);
 }
 
 } // namespace

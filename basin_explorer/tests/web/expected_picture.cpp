@@ -3,8 +3,9 @@
 // WIDTH x HEIGHT pixels, after the given clicks from the initial view, as
 // RGBA bytes on standard output (row by row, opaque). Each click names its
 // zoom, the edges of its estimated client rectangle and the cursor, all in
-// screen coordinates, as the window procedure hands them to
-// recentreOnClick. The browser tests compare the canvas with it.
+// screen coordinates, whole pixels as the layer gives them to the window
+// procedure. The browser tests compare the canvas with it.
+#include "basin_explorer/tests/clicked_view.h"
 #include "basin_explorer/tests/picture.h"
 
 #include <cstdio>
@@ -14,10 +15,10 @@
 
 namespace {
 
-bool readNumber(const char* text, float* value)
+bool readNumber(const char* text, int* value)
 {
     char* end = nullptr;
-    *value = std::strtof(text, &end);
+    *value = int(std::strtol(text, &end, 10));
     return end != text && *end == 0;
 }
 
@@ -38,21 +39,23 @@ int main(int argc, char** argv)
     const int height = std::atoi(argv[2]);
     if (width < 0 || height < 0)
         return usage();
-    currentView = InitialView;
+    ViewState view = InitialView;
     for (int k = 3; k < argc; k += 7) {
-        float edges[6];
+        int edges[6];
         for (int e = 0; e < 6; ++e)
             if (!readNumber(argv[k + 1 + e], &edges[e]))
                 return usage();
-        recentreOnClick(edges[0], edges[1], edges[2], edges[3], edges[4], edges[5]);
+        void (*zoom)() = nullptr;
         if (std::strcmp(argv[k], "in") == 0)
-            zoomIn();
+            zoom = zoomIn;
         else if (std::strcmp(argv[k], "out") == 0)
-            zoomOut();
+            zoom = zoomOut;
         else
             return usage();
+        const ScreenRect client = {edges[0], edges[2], edges[1], edges[3]};
+        view = clickedView(view, client, edges[4], edges[5], zoom);
     }
-    const std::vector<COLORREF> picture = expectedPicture(currentView, width, height);
+    const std::vector<COLORREF> picture = expectedPicture(view, width, height);
     std::vector<unsigned char> rgba(picture.size() * 4);
     for (std::size_t p = 0; p < picture.size(); ++p) {
         rgba[4 * p] = picture[p] & 0xFF;

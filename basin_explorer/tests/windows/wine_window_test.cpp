@@ -14,7 +14,7 @@
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/wine.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <string>
 
@@ -29,7 +29,7 @@ constexpr int FrameTop = 23;
 constexpr int FrameBottom = 4;
 
 // One Wine session: Xvfb, the test run's shared prefix, the program.
-class WineWindow : public ::testing::Test {
+class WineWindow : public XSessionTest {
 protected:
     void SetUp() override
     {
@@ -39,8 +39,9 @@ protected:
             GTEST_SKIP() << "Wine (Debian wine64) not found; basin_explorer.exe is not run";
         ASSERT_FALSE(readFile(std::string(WinePrefix) + "/system.reg").empty())
             << "no Wine prefix in " << WinePrefix << " (the wine_prefix_create test makes it)";
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        XSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         program =
             startProgram(wine, {exePath}, wineEnvironment(WinePrefix, session.display), true);
@@ -55,7 +56,7 @@ protected:
         // its own display.
         if (wineStarted)
             endWinePrefix(wine, WinePrefix);
-        stopXSession(session);
+        XSessionTest::TearDown();
     }
 
     // The program's window once Wine has mapped it, with its place and size
@@ -72,8 +73,6 @@ protected:
     static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
 
     std::string wine;
-    XSession session;
-    Program program;
     bool wineStarted = false;
     Window window = 0;
     Geometry client;
@@ -102,15 +101,12 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
                         &clicked))
         << clicked;
     // The view that the click makes, from Wine's window rectangle.
-    const int left = client.x - FrameLeft;
-    const int top = client.y - FrameTop;
-    const int right = client.x + client.width + FrameRight;
-    const int bottom = client.y + client.height + FrameBottom;
-    currentView = InitialView;
-    recentreOnClick(float(left + 4), float(right - 4), float(top + 19), float(bottom - 6),
-                    float(cursorX), float(cursorY));
-    zoomIn();
-    EXPECT_EQ(describe(waitForPicture(session.connection, window, currentView, client.width,
+    const ScreenRect outer = {client.x - FrameLeft, client.y - FrameTop,
+                              client.x + client.width + FrameRight,
+                              client.y + client.height + FrameBottom};
+    const ViewState afterClick =
+        clickedView(InitialView, estimatedClientRect(outer), cursorX, cursorY, zoomIn);
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, afterClick, client.width,
                                       client.height, 20)),
               "")
         << "picture after the left click";
@@ -122,7 +118,7 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     ASSERT_TRUE(xdotool(session.display, "windowsize " + std::to_string(window) + " 400 300",
                         &resized))
         << resized;
-    EXPECT_EQ(describe(waitForPicture(session.connection, window, currentView, 400, 300, 20)),
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, afterClick, 400, 300, 20)),
               "")
         << "picture after the resize to 400 x 300";
 

@@ -15,7 +15,7 @@
 
 #include "orbit_animator/tests/orbit_x_picture.h"
 #include "tools/testing/wine.h"
-#include "tools/testing/x_session.h"
+#include "tools/testing/x_session_test.h"
 
 #include <sys/wait.h>
 
@@ -37,7 +37,7 @@ const std::vector<OrbitPicture>& sweep()
     return rasters;
 }
 
-class WineOrbit : public ::testing::Test {
+class WineOrbit : public XSessionTest {
 protected:
     void SetUp() override
     {
@@ -50,8 +50,7 @@ protected:
             GTEST_SKIP() << "Wine (Debian wine64) not found; orbit_animator.exe is not run";
         ASSERT_FALSE(readFile(std::string(WinePrefix) + "/system.reg").empty())
             << "no Wine prefix in " << WinePrefix << " (the wine_prefix_create test makes it)";
-        std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        XSessionTest::SetUp();
     }
 
     void TearDown() override
@@ -59,7 +58,7 @@ protected:
         endProgram(program);
         if (!wine.empty())
             endWinePrefix(wine, WinePrefix);
-        stopXSession(session);
+        XSessionTest::TearDown();
     }
 
     // Starts the program and waits for its window (Wine takes a few seconds
@@ -111,8 +110,6 @@ protected:
     }
 
     std::string wine;
-    XSession session;
-    Program program;
     struct timespec startTime = {0, 0};
 };
 

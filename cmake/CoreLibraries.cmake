@@ -1,0 +1,27 @@
+# The platform-free libraries of the two programs, defined once for the main
+# build and for the icon tool's native build inside a cross build
+# (tools/icons/host), so that both compile the same sources with the same
+# flags. `root` is the project's source folder.
+
+# basin_core: the Newton kernel with its vector paths, and the view. The
+# AVX2 path alone is compiled for AVX2 (never FMA); the processor is asked at
+# run time whether it may run. A compiler for another processor refuses the
+# flag, and the path is then left out.
+function(add_basin_core root)
+  set(dir ${root}/basin_explorer)
+  add_library(basin_core STATIC ${dir}/newton.cpp ${dir}/newton_vector.cpp ${dir}/newton_avx2.cpp
+                                ${dir}/view.cpp)
+  target_include_directories(basin_core PUBLIC ${root})
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-mavx2 BASIN_COMPILER_HAS_AVX2)
+  if(BASIN_COMPILER_HAS_AVX2)
+    set_source_files_properties(${dir}/newton_avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+  endif()
+endfunction()
+
+# orbit_core: the standard map, the orbit field and the kick schedule.
+function(add_orbit_core root)
+  set(dir ${root}/orbit_animator)
+  add_library(orbit_core STATIC ${dir}/standard_map.cpp ${dir}/kick_schedule.cpp)
+  target_include_directories(orbit_core PUBLIC ${root})
+endfunction()

@@ -79,6 +79,9 @@ struct Presentation {
     std::int64_t writtenRight;
     // When the oldest change not yet shown was seen; 0 while none is known.
     std::int64_t waitingSinceNs;
+    // When the last present ended, and how long it took.
+    std::int64_t lastEndNs;
+    std::int64_t lastCostNs;
     bool intervalSet; // by a test; DefaultPresentIntervalNs otherwise
     std::int64_t intervalNs;
 };
@@ -210,11 +213,16 @@ bool changesHaveWaited()
 {
     Presentation& p = gdi.presentation;
     const std::int64_t now = nowNs();
+    const std::int64_t interval = presentInterval();
+    if (interval == 0)
+        return true;
     if (p.waitingSinceNs == 0) {
         p.waitingSinceNs = now;
-        return presentInterval() == 0;
+        return false;
     }
-    return now - p.waitingSinceNs >= presentInterval();
+    // A pass spends at most a quarter of its time showing itself: a large
+    // client area, whose presents take long, shows its columns less often.
+    return now - p.waitingSinceNs >= interval && now - p.lastEndNs >= 3 * p.lastCostNs;
 }
 
 void markChanged(const RECT& area)
@@ -588,7 +596,10 @@ void presentNow()
     const RECT changed = changedArea();
     if (!windowShown() || isEmpty(changed))
         return;
+    const std::int64_t start = nowNs();
     backendPresent(gdi.width, gdi.height, changed);
+    p.lastEndNs = nowNs();
+    p.lastCostNs = p.lastEndNs - start;
     p.changed = {0, 0, 0, 0};
     p.writtenLeft = MaxClientWidth;
     p.writtenRight = 0;

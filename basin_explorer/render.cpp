@@ -233,9 +233,9 @@ const std::uint8_t* columnCounts(const PassJob& job, int i)
 void renderColumns(HDC context, const PassJob& job, bool onWorkers)
 {
     const Band band = bandColours();
-    // Workers still busy with columns of the last pass that were taken over.
-    if (onWorkers)
-        waitForWorkers();
+    // Workers still busy with columns of the last pass that were taken over,
+    // whether or not this pass uses them.
+    waitForWorkers();
     pass.job = job;
     const std::size_t ringSlots = CountCapacity / std::size_t(job.rows);
     pass.slots = job.columns;

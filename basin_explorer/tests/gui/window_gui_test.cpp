@@ -190,6 +190,30 @@ TEST(WindowGuiScreenDepth, ThirtyBitsShowThePictureOfTwentyFour)
     stopXSession(session);
 }
 
+// A client area beyond 8K UHD, as a desktop over several screens gives it:
+// the whole of it shows its picture, the last columns and rows included.
+TEST(WindowGuiHugeClient, An8000By4400ClientAreaShowsItsWholePicture)
+{
+    XSession session;
+    std::string error;
+    ASSERT_TRUE(startXSession(session, error, "8064x4480x24")) << error;
+    Program program =
+        startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
+    Display* x = session.connection;
+    const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
+    ASSERT_NE(window, Window(0)) << "no window: " << readStderr(program);
+    XMoveResizeWindow(x, window, 0, 0, 8000, 4400);
+    XSync(x, False);
+    const PictureWait wait = waitForPicture(x, window, InitialView, 8000, 4400, 120);
+    EXPECT_EQ(wait.differing, 0) << describe(wait);
+    sendDeleteWindow(x, window);
+    int status = 0;
+    EXPECT_TRUE(waitForExit(program, ProgramEndsSeconds, status));
+    EXPECT_EQ(readStderr(program), "");
+    endProgram(program);
+    stopXSession(session);
+}
+
 TEST(WindowGuiScreenDepth, EightBitsEndWithOneLineAndExitCode1)
 {
     XSession session;

@@ -145,21 +145,30 @@ describe('basin_explorer in the browser', () => {
   }
 
   test('a long pass shows its columns on the canvas as they are drawn', async () => {
-    // The plain kernel at 1920 x 1080: the best part of a second.
+    // The plain kernel at about 1920 x 1080: the best part of a second.
     const {page, state} = await openPage('plain', {width: 308, height: 331});
     try {
-      await page.setViewport({width: 1936, height: 1136, deviceScaleFactor: 1});
-      await page.waitForFunction(() => document.getElementById('canvas').width === 1920, {polling: 5});
-      const {picture} = await web.elementPixels(page, '#canvas');
-      const midway = await canvasState(page);
-      assert.ok(!midway.idle, 'the screenshot was taken during the pass');
-      const expected = expectedPicture(1920, 1080, []);
+      // On a busy machine the pass may end before the screenshot does; each
+      // new try is a new size, so a new pass.
+      let picture = null;
+      let width = 0;
+      for (let attempt = 0; attempt < 4 && picture === null; ++attempt) {
+        width = 1920 + attempt;
+        await page.setViewport({width: width + 16, height: 1136 + attempt, deviceScaleFactor: 1});
+        await page.waitForFunction(w => document.getElementById('canvas').width === w, {polling: 5}, width);
+        const shot = await web.elementPixels(page, '#canvas');
+        if (!(await canvasState(page)).idle)
+          picture = shot.picture;
+      }
+      assert.ok(picture !== null, 'every screenshot was taken after the pass had ended');
+      const height = 1080 + width - 1920;
+      const expected = expectedPicture(width, height, []);
       let drawn = 0;
       let blackLeft = 0;
       for (let k = 0; k < expected.length; k += 4) {
         const same = web.firstDifference(picture.rgba.subarray(k, k + 4), expected.subarray(k, k + 4), 1) === null;
         const black = picture.rgba[k] === 0 && picture.rgba[k + 1] === 0 && picture.rgba[k + 2] === 0;
-        assert.ok(same || black, `pixel (${(k / 4) % 1920}, ${Math.floor(k / 4 / 1920)}) is neither its colour nor black`);
+        assert.ok(same || black, `pixel (${(k / 4) % width}, ${Math.floor(k / 4 / width)}) is neither its colour nor black`);
         if (!black)
           ++drawn;
         else if (!same)

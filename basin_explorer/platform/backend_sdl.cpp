@@ -1,139 +1,27 @@
 // The SDL2 backend: the layer's window as a real desktop window (X11, or
-// Wayland through Xwayland). Each present copies what changed straight into
-// SDL's window surface, in the surface's own pixel format, and updates only
-// that part of the window; where SDL has no surface for the window's visual
-// (X screens of 10 bits a channel) the changed part goes to the X window in
-// XPutImage requests of the backend's own. Pointer and window positions are
-// read from the X server at the moment they are asked for. It is not a
-// renderer: no textures, no GPU, nothing drawn but the layer's pixels.
-#include "backend.h"
+// Wayland through Xwayland). This file starts SDL on a driver that can show
+// a desktop window, opens and closes the window, translates SDL's events into
+// BackendEvents and holds the backend's calls; on X11 it reads pointer and
+// window positions from the X server at the moment they are asked for. Where
+// the X visual allows (a screen of depth 24 or 30) presents go to the X window
+// through backend_sdl_x11.cpp; elsewhere each present copies what changed
+// straight into SDL's window surface, in the surface's own pixel format, and
+// updates only that part of the window. It is not a renderer: no textures, no
+// GPU, nothing drawn but the layer's pixels.
+#include "backend_sdl.h"
 
-#include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
-#include <errno.h>
 #include <signal.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Rows of pixels on their way to the screen, where they cannot be written
-// into the screen's own memory: 1 MiB.
-constexpr int StagePixels = 256 * 1024;
-
-struct Presenter {
-    // The window surface last drawn into: a new one (after a resize) shows
-    // nothing yet, so the whole client area goes into it.
-    SDL_Surface* surface;
-    int surfaceWidth;
-    int surfaceHeight;
-    // A surface over `stage`, for window surfaces whose pixels are not
-    // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
-    SDL_Surface* staged;
-    // The X path: the window's visual and a GC for it.
-    bool viaX;
-    GC gc;
-    Visual* visual;
-    int depth;
-    unsigned long masks[3]; // red, green, blue
-    // On a server with MIT-SHM, an image of the client area's size in
-    // memory shared with the server, which copies from it. A put is not
-    // waited for: the server copies while the pass goes on, and the next
-    // present waits for it only before it writes into the image again.
-    bool shmRefused;
-    XShmSegmentInfo segment;
-    XImage* image;
-    bool putPending;
-    std::uint32_t stage[StagePixels];
-};
-
-struct Sdl {
-    bool started;
-    SDL_Window* window;
-    Uint32 windowId;
-    Presenter presenter;
-    // The arrow that stands for every predefined cursor of the layer.
-    SDL_Cursor* arrow;
-    // The X11 connection and window, when SDL runs on X11.
-    Display* display;
-    ::Window xWindow;
-    // The client size last reported to the layer.
-    int clientWidth;
-    int clientHeight;
-    char failure[512];
-    XErrorHandler earlierXErrorHandler;
-};
-
 Sdl sdl;
 
-// X_SendEvent of <X11/Xproto.h>, whose BOOL clashes with the Win32 seam's.
-constexpr unsigned char SendEventRequest = 25;
-
-// The end of a program whose window or display is gone: one line, exit code
-// 1. _exit, not exit: SDL_Quit, registered with atexit, would go on talking
-// to the dead connection. That is what Xlib's own handler, exit(1) from
-// inside the failed call, led to: an abort in Xlib's _XAllocID, or a spin.
-[[noreturn]] void endWith(const char* what, Display* display)
-{
-    std::fprintf(stderr, "%s: %s \"%s\"\n", program_invocation_short_name, what,
-                 DisplayString(display));
-    _exit(1);
-}
-
-[[noreturn]] void endWithWindowGone(Display* display)
-{
-    endWith("the window was destroyed on the display", display);
-}
-
-// The X server ended, or the connection was killed (xkill, xdotool
-// windowkill).
-int endWithConnectionLost(Display* display)
-{
-    endWith("lost the connection to the display", display);
-}
-
-// A DestroyNotify of the window that the program did not ask for: another
-// client destroyed it. Every X event reaches this filter as an
-// SDL_SYSWMEVENT, and none of those is queued.
-int watchForDestroyedWindow(void*, SDL_Event* event)
-{
-    if (event->type != SDL_SYSWMEVENT)
-        return 1;
-    const SDL_SysWMmsg* message = event->syswm.msg;
-    if (message && message->subsystem == SDL_SYSWM_X11 && sdl.xWindow &&
-        message->msg.x11.event.type == DestroyNotify &&
-        message->msg.x11.event.xdestroywindow.window == sdl.xWindow)
-        endWithWindowGone(message->msg.x11.event.xdestroywindow.display);
-    return 0;
-}
-
-// SDL wakes its waiting thread with a ClientMessage to the window, sent on a
-// second connection of its own. When the window is closed just then, the
-// server may take the destroy request of the main connection first; the late
-// send then fails with BadWindow, and Xlib's default handler would end the
-// program with exit code 1 while it shuts down. A send to a window that is
-// gone harms nothing; every other error goes on to the earlier handler.
-//
-// When another client has destroyed the window, SDL's next request about it
-// may fail before the DestroyNotify is read: either one ends the program.
-int handleXError(Display* display, XErrorEvent* error)
-{
-    if (error->error_code == BadWindow && error->request_code == SendEventRequest)
-        return 0;
-    if (sdl.xWindow && error->resourceid == sdl.xWindow &&
-        (error->error_code == BadWindow || error->error_code == BadDrawable))
-        endWithWindowGone(display);
-    return sdl.earlierXErrorHandler(display, error);
-}
+namespace {
 
 const char* failWith(const char* what)
 {
@@ -255,8 +143,7 @@ const char* start(const char* className)
     signal(SIGPIPE, SIG_IGN);
     // Before SDL starts: SDL chains its own handler to this one and puts it
     // back before it closes its connections, where such an error surfaces.
-    sdl.earlierXErrorHandler = XSetErrorHandler(handleXError);
-    XSetIOErrorHandler(endWithConnectionLost);
+    installXErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         char what[320];
         std::snprintf(what, sizeof what, "SDL could not open the display %s", choice.displays);
@@ -272,253 +159,13 @@ const char* start(const char* className)
     return nullptr;
 }
 
-void dropSharedImage()
-{
-    Presenter& p = sdl.presenter;
-    if (!p.image)
-        return;
-    // The server may still be reading it.
-    XSync(sdl.display, False);
-    XShmDetach(sdl.display, &p.segment);
-    XSync(sdl.display, False);
-    p.image->data = nullptr;
-    XDestroyImage(p.image);
-    shmdt(p.segment.shmaddr);
-    p.image = nullptr;
-    p.putPending = false;
-}
-
 void forgetPixelSurface()
 {
-    Presenter& p = sdl.presenter;
-    if (sdl.display)
-        dropSharedImage();
+    SurfacePresenter& p = sdl.presenter;
+    forgetXPath();
     SDL_FreeSurface(p.staged);
-    if (p.gc && sdl.display)
-        XFreeGC(sdl.display, p.gc);
     p.staged = nullptr;
     p.surface = nullptr;
-    p.viaX = false;
-    p.gc = nullptr;
-    p.shmRefused = false;
-}
-
-// ---- Presenting -----------------------------------------------------------
-
-// The shift of a mask's lowest bit and the number of its bits.
-void maskField(unsigned long mask, int* shift, int* bits)
-{
-    *shift = 0;
-    *bits = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++*shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++*bits;
-    }
-}
-
-// Whether the window's X visual takes 32-bit pixels of 8 to 16 bits a
-// channel, so that the layer's pixels can be put there exactly; on success
-// the X path is ready.
-bool prepareXPath()
-{
-    Presenter& p = sdl.presenter;
-    XWindowAttributes attributes;
-    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
-        !attributes.visual)
-        return false;
-    // SDL prefers a DirectColor visual where there is one, and gives it a
-    // colour map of straight ramps: a pixel then means what it would in
-    // TrueColor.
-    if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)
-        return false;
-    int formats = 0;
-    int bitsPerPixel = 0;
-    if (XPixmapFormatValues* list = XListPixmapFormats(sdl.display, &formats)) {
-        for (int k = 0; k < formats; ++k)
-            if (list[k].depth == attributes.depth)
-                bitsPerPixel = list[k].bits_per_pixel;
-        XFree(list);
-    }
-    const unsigned long masks[3] = {attributes.visual->red_mask, attributes.visual->green_mask,
-                                    attributes.visual->blue_mask};
-    for (unsigned long mask : masks) {
-        int shift;
-        int bits;
-        maskField(mask, &shift, &bits);
-        if (bits < 8 || bits > 16)
-            return false;
-    }
-    if (bitsPerPixel != 32)
-        return false;
-    p.gc = XCreateGC(sdl.display, sdl.xWindow, 0, nullptr);
-    p.visual = attributes.visual;
-    p.depth = attributes.depth;
-    for (int k = 0; k < 3; ++k)
-        p.masks[k] = masks[k];
-    p.viaX = p.gc != nullptr;
-    return p.viaX;
-}
-
-// An 8-bit channel widened to `bits` bits (8 to 16) by repeating its high
-// bits below it: 0 and 255 stay black and full, and dropping the low bits
-// again, as a screenshot of 8 bits a channel does, gives the value back.
-std::uint32_t widenChannel(std::uint32_t value, int bits)
-{
-    return value << (bits - 8) | value >> (16 - bits);
-}
-
-// The rows of `area` in the visual's pixel format, `pitch` bytes apart: the
-// layer copies them in place where every channel has 8 bits, else as
-// COLORREFs that are then widened channel by channel.
-void convertForX(const RECT& area, char* rows, int pitch)
-{
-    const Presenter& p = sdl.presenter;
-    int fields[3][2];
-    for (int k = 0; k < 3; ++k)
-        maskField(p.masks[k], &fields[k][0], &fields[k][1]);
-    if (fields[0][1] == 8 && fields[1][1] == 8 && fields[2][1] == 8) {
-        layerCopyPixels(area, rows, pitch, {fields[0][0], fields[1][0], fields[2][0], 0});
-        return;
-    }
-    layerCopyPixels(area, rows, pitch, ColorrefPixels);
-    const int width = area.right - area.left;
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        std::uint32_t* row =
-            reinterpret_cast<std::uint32_t*>(rows + std::size_t(y - area.top) * pitch);
-        for (int k = 0; k < width; ++k) {
-            const std::uint32_t c = row[k];
-            std::uint32_t pixel = 0;
-            for (int channel = 0; channel < 3; ++channel)
-                pixel |= widenChannel(c >> (8 * channel) & 0xFF, fields[channel][1])
-                         << fields[channel][0];
-            row[k] = pixel;
-        }
-    }
-}
-
-bool shmRefusedAttach;
-
-int noteShmRefusal(Display*, XErrorEvent*)
-{
-    shmRefusedAttach = true;
-    return 0;
-}
-
-// A shared image of width x height, made when there is none of that size;
-// false where the server shares no memory with this client (another
-// machine, or no MIT-SHM), which then gets plain XPutImage requests.
-bool sharedImage(int width, int height)
-{
-    Presenter& p = sdl.presenter;
-    if (p.image && p.image->width == width && p.image->height == height)
-        return true;
-    dropSharedImage();
-    if (p.shmRefused || !XShmQueryExtension(sdl.display))
-        return false;
-    p.image = XShmCreateImage(sdl.display, p.visual, unsigned(p.depth), ZPixmap, nullptr,
-                              &p.segment, unsigned(width), unsigned(height));
-    if (!p.image) {
-        p.shmRefused = true;
-        return false;
-    }
-    const std::size_t bytes = std::size_t(p.image->bytes_per_line) * p.image->height;
-    p.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void* memory = p.segment.shmid < 0 ? reinterpret_cast<void*>(-1)
-                                       : shmat(p.segment.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
-        if (p.segment.shmid >= 0)
-            shmctl(p.segment.shmid, IPC_RMID, nullptr);
-        XDestroyImage(p.image);
-        p.image = nullptr;
-        p.shmRefused = true;
-        return false;
-    }
-    p.segment.shmaddr = p.image->data = static_cast<char*>(memory);
-    p.segment.readOnly = False;
-    // A server on another machine refuses the attach with an X error,
-    // caught here rather than by the program's handler.
-    shmRefusedAttach = false;
-    XSync(sdl.display, False);
-    const XErrorHandler previous = XSetErrorHandler(noteShmRefusal);
-    XShmAttach(sdl.display, &p.segment);
-    XSync(sdl.display, False);
-    XSetErrorHandler(previous);
-    // Freed once both sides have let go of it.
-    shmctl(p.segment.shmid, IPC_RMID, nullptr);
-    if (shmRefusedAttach) {
-        p.image->data = nullptr;
-        XDestroyImage(p.image);
-        shmdt(p.segment.shmaddr);
-        p.image = nullptr;
-        p.shmRefused = true;
-        return false;
-    }
-    return true;
-}
-
-void putInPieces(const RECT& area);
-
-// `area` of a width x height client area to the X window.
-void putThroughX(int width, int height, RECT area)
-{
-    Presenter& p = sdl.presenter;
-    if (!p.image || p.image->width != width || p.image->height != height)
-        area = {0, 0, width, height}; // a new image holds nothing yet
-    if (sharedImage(width, height)) {
-        if (p.putPending)
-            XSync(sdl.display, False);
-        convertForX(area, p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
-                              std::size_t(area.left) * 4,
-                    p.image->bytes_per_line);
-        XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(area.left), int(area.top),
-                     int(area.left), int(area.top), unsigned(area.right - area.left),
-                     unsigned(area.bottom - area.top), False);
-        XFlush(sdl.display);
-        p.putPending = true;
-        return;
-    }
-    putInPieces(area);
-}
-
-// `area` to the X window in plain XPutImage requests, StagePixels at a time.
-void putInPieces(const RECT& area)
-{
-    Presenter& p = sdl.presenter;
-    const int width = area.right - area.left;
-    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
-    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
-        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
-        convertForX({area.left, top, area.right, top + rows}, reinterpret_cast<char*>(p.stage),
-                    width * 4);
-        XImage image = {};
-        image.width = width;
-        image.height = rows;
-        image.format = ZPixmap;
-        image.data = reinterpret_cast<char*>(p.stage);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        image.byte_order = LSBFirst;
-#else
-        image.byte_order = MSBFirst;
-#endif
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = image.byte_order;
-        image.bitmap_pad = 32;
-        image.depth = p.depth;
-        image.bytes_per_line = width * 4;
-        image.bits_per_pixel = 32;
-        image.red_mask = p.masks[0];
-        image.green_mask = p.masks[1];
-        image.blue_mask = p.masks[2];
-        if (!XInitImage(&image))
-            return;
-        XPutImage(sdl.display, sdl.xWindow, p.gc, &image, 0, 0, area.left, top, unsigned(width),
-                  unsigned(rows));
-    }
-    XFlush(sdl.display);
 }
 
 // `area` into the window surface: straight into its memory where its pixels
@@ -526,7 +173,7 @@ void putInPieces(const RECT& area)
 // `stage` and SDL's conversion.
 void putIntoSurface(SDL_Surface* screen, const RECT& area)
 {
-    Presenter& p = sdl.presenter;
+    SurfacePresenter& p = sdl.presenter;
     const SDL_PixelFormat* format = screen->format;
     if (format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
         format->Bloss == 0) {
@@ -538,7 +185,7 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
     }
     const int width = area.right - area.left;
     if (!p.staged) {
-        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(p.stage, StagePixels, 1, 32,
+        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
                                                       StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
         if (!p.staged)
             return;
@@ -551,7 +198,7 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
         p.staged->h = rows;
         p.staged->pitch = width * 4;
         SDL_SetClipRect(p.staged, nullptr);
-        layerCopyPixels({area.left, top, area.right, top + rows}, p.stage, width * 4,
+        layerCopyPixels({area.left, top, area.right, top + rows}, sdl.stage, width * 4,
                         ColorrefPixels);
         SDL_Rect to = {int(area.left), int(top), width, rows};
         SDL_BlitSurface(p.staged, nullptr, screen, &to);
@@ -842,10 +489,10 @@ bool backendNextEvent(BackendEvent* event, bool wait)
 
 void backendPresent(int width, int height, RECT changed)
 {
-    Presenter& p = sdl.presenter;
+    SurfacePresenter& p = sdl.presenter;
     if (!sdl.window || width <= 0 || height <= 0)
         return;
-    if (p.viaX) {
+    if (presentsThroughX()) {
         putThroughX(width, height, changed);
         return;
     }

@@ -19,8 +19,11 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(startXSession(session, error)) << error;
+        ASSERT_TRUE(startXSession(session, error, screen())) << error;
     }
+
+    // The server's screen, WxHxDepth; a fixture for other screens overrides it.
+    virtual const char* screen() const { return "1024x768x24"; }
 
     void TearDown() override
     {

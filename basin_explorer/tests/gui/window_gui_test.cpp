@@ -53,6 +53,18 @@ protected:
 
     Geometry client() { return windowGeometry(session.connection, window); }
 
+    // Closes the window as a window manager does; the program must end with
+    // exit code 0 and nothing on stderr.
+    void expectClosedWithExitCode0()
+    {
+        sendDeleteWindow(session.connection, window);
+        int status = 0;
+        ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readStderr(program), "");
+    }
+
     // Waits until the client area shows `view` at the window's current size:
     // the render pass may still be running when the first shots are taken.
     void expectPicture(ViewState view, const char* caption)
@@ -144,74 +156,47 @@ TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)
 TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
 {
     expectPicture(InitialView, "start-up");
-    sendDeleteWindow(session.connection, window);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readStderr(program), "");
+    expectClosedWithExitCode0();
 }
 
 // Screens of other depths: at 30 bits (10 a channel) the picture is the same
 // as at 24, through start-up, a click and a resize; at 8 bits (a colour map)
 // no exact picture can be had, and the program says so in one line.
-TEST(WindowGuiScreenDepth, ThirtyBitsShowThePictureOfTwentyFour)
+class WindowGuiThirtyBitScreen : public WindowGuiTest {
+protected:
+    const char* screen() const override { return "1024x768x30"; }
+};
+
+TEST_F(WindowGuiThirtyBitScreen, ThirtyBitsShowThePictureOfTwentyFour)
 {
-    XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error, "1024x768x30")) << error;
-    Program program =
-        startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
-    Display* x = session.connection;
-    const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
-    ASSERT_NE(window, Window(0)) << "no window at depth 30: " << readStderr(program);
-    auto expectShown = [&](ViewState view, const char* caption) {
-        const Geometry area = windowGeometry(x, window);
-        const PictureWait wait =
-            waitForPicture(x, window, view, area.width, area.height, PictureAppearsSeconds);
-        EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
-    };
-    expectShown(InitialView, "start-up");
-    const Geometry area = windowGeometry(x, window);
+    expectPicture(InitialView, "start-up");
+    const Geometry area = client();
     const int clickX = area.x + 120;
     const int clickY = area.y + 90;
     ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
                                              std::to_string(clickY) + " click 1"));
     const ViewState clicked = clickedView(InitialView, area, clickX, clickY, zoomIn);
-    expectShown(clicked, "after a left click");
-    XResizeWindow(x, window, 401, 233);
-    XSync(x, False);
-    expectShown(clicked, "after a resize");
-    sendDeleteWindow(x, window);
-    int status = 0;
-    EXPECT_TRUE(waitForExit(program, ProgramEndsSeconds, status));
-    EXPECT_EQ(readStderr(program), "");
-    endProgram(program);
-    stopXSession(session);
+    expectPicture(clicked, "after a left click");
+    XResizeWindow(session.connection, window, 401, 233);
+    XSync(session.connection, False);
+    expectPicture(clicked, "after a resize");
+    expectClosedWithExitCode0();
 }
 
 // A client area beyond 8K UHD, as a desktop over several screens gives it:
 // the whole of it shows its picture, the last columns and rows included.
-TEST(WindowGuiHugeClient, An8000By4400ClientAreaShowsItsWholePicture)
+class WindowGuiHugeScreen : public WindowGuiTest {
+protected:
+    const char* screen() const override { return "8064x4480x24"; }
+};
+
+TEST_F(WindowGuiHugeScreen, An8000By4400ClientAreaShowsItsWholePicture)
 {
-    XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error, "8064x4480x24")) << error;
-    Program program =
-        startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
-    Display* x = session.connection;
-    const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
-    ASSERT_NE(window, Window(0)) << "no window: " << readStderr(program);
-    XMoveResizeWindow(x, window, 0, 0, 8000, 4400);
-    XSync(x, False);
-    const PictureWait wait = waitForPicture(x, window, InitialView, 8000, 4400, 120);
+    XMoveResizeWindow(session.connection, window, 0, 0, 8000, 4400);
+    XSync(session.connection, False);
+    const PictureWait wait = waitForPicture(session.connection, window, InitialView, 8000, 4400, 120);
     EXPECT_EQ(wait.differing, 0) << describe(wait);
-    sendDeleteWindow(x, window);
-    int status = 0;
-    EXPECT_TRUE(waitForExit(program, ProgramEndsSeconds, status));
-    EXPECT_EQ(readStderr(program), "");
-    endProgram(program);
-    stopXSession(session);
+    expectClosedWithExitCode0();
 }
 
 TEST(WindowGuiScreenDepth, EightBitsEndWithOneLineAndExitCode1)

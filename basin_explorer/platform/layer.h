@@ -6,7 +6,8 @@
 //   messages.cpp  the queue, its retrieval order, delivery, the backend pump
 //   windows.cpp   classes, the window's life, rectangles, resizing,
 //                 invalidation and painting, default window processing
-//   gdi.cpp       the client area's pixels, device contexts, brushes, presenting
+//   gdi.cpp       device contexts, brushes and the GDI calls that draw
+//   pixels.cpp    the client area's pixels, their layout, what changed, presenting
 //   errors.cpp    the last error and its texts
 #pragma once
 
@@ -91,6 +92,30 @@ void resetWindows();
 
 // ---- gdi.cpp ----------------------------------------------------------------
 
+// A device context clipped to clip and the client area; wholeClient for one
+// from GetDC, which grows with the client area.
+HDC openDeviceContext(bool wholeClient, const RECT& clip);
+// Gives back a device context from openDeviceContext without wholeClient;
+// any other handle is left alone.
+void closePaintContext(HDC context);
+// The clip of a device context; false when the handle is none.
+bool deviceContextClip(HDC context, RECT* clip);
+// The pixels moved, were filled or were shown: each device context asks for
+// its next column's address again.
+void forgetColumns();
+// The client area has a new size: a device context from GetDC takes all of
+// it, any other keeps what of its clip lies inside.
+void followClientArea();
+// Every device context given back.
+void closeDeviceContexts();
+void resetGdi();
+
+// ---- pixels.cpp -------------------------------------------------------------
+
+// The pixels lie in strips of StripWidth columns, each strip row after row:
+// pixel (x, y) is StripWidth * y after the top of its column.
+constexpr int StripWidth = 8;
+
 // The client area: {0, 0, width, height}, empty when there is no window.
 RECT clientRect();
 // A client area of this size for a new window, every pixel black.
@@ -100,14 +125,16 @@ void openClientArea(int width, int height);
 void resizeClientArea(int width, int height);
 // No client area any more; every device context is given back.
 void closeClientArea();
-// A device context clipped to clip and the client area; wholeClient for one
-// from GetDC, which grows with the client area.
-HDC openDeviceContext(bool wholeClient, const RECT& clip);
-// Gives back a device context from openDeviceContext without wholeClient;
-// any other handle is left alone.
-void closePaintContext(HDC context);
-// The clip of a device context; false when the handle is none.
-bool deviceContextClip(HDC context, RECT* clip);
+// Fills an area that lies inside the client area.
+void fillArea(const RECT& area, COLORREF colour);
+// The address of the top pixel of column x, inside the client area, which
+// is about to be written; noted for the next present.
+COLORREF* columnToWrite(int x);
+// The pixel at (x, y), inside the client area.
+COLORREF pixelAt(int x, int y);
+// Whether what changed has waited a frame; starts the wait when a change
+// is first seen.
+bool changesHaveWaited();
 // Shows what changed since the last present, if anything did and the window
 // is shown.
 void presentNow();
@@ -117,4 +144,5 @@ void presentIfChanged();
 void presentIfFrameDue();
 // Shows the whole client area (the window system lost what it showed).
 void presentWhole();
-void resetGdi();
+// No client area and nothing changed; the present interval is the default.
+void resetPixels();

@@ -85,21 +85,22 @@ long floorKb(const std::map<long, long>& residentKb, long from, long to)
 }
 
 // 5,000 frames take about 90 s at the usual 55-60 frames per second. The
-// first 1,500 are warm-up: llvmpipe compiles its shaders, its threads touch
+// first 2,500 are warm-up: llvmpipe compiles its shaders, its threads touch
 // their stacks and caches, and its buffers grow to what the busiest frames of
 // the kick sweep need; the sweep repeats every 681 frames, and a rise of some
-// 4 MB was seen as late as the end of the second sweep. After that the
+// 4 MB was seen as late as the end of the second sweep, and with 15 cores
+// (as many llvmpipe threads) one of 3 MB early in the third. After that the
 // resident size wobbles by what the allocators keep in hand, and Mesa now and
 // then holds a few MB for a frame or two, often enough that even the median
 // of ten samples may sit on such a spike. Those only ever add to the level
 // the program runs at; a leak raises the level itself. So the lowest sample
 // of the last 1,000 frames may not exceed the lowest of the 1,000 after
-// warm-up by more than the tolerance, which a leak of about 400 bytes per
+// warm-up by more than the tolerance, which a leak of about 700 bytes per
 // frame would already pass.
 TEST_F(OrbitReliabilityTest, ResidentSizeStaysFlatOver5000Frames)
 {
     constexpr long Frames = 5000;
-    constexpr long WarmUp = 1500;
+    constexpr long WarmUp = 2500;
     constexpr long Span = 1000;
     constexpr long SampleEvery = 100;
     constexpr long ToleranceKb = 1024;

@@ -6,7 +6,7 @@
 // window is glut_win32.cpp's.
 #pragma once
 
-// Which parts of a geometry specification were given, as bits.
+// Which fields of a geometry string were given, as bits.
 enum GeometryPart {
     GeometryWidth = 1,
     GeometryHeight = 2,
@@ -26,7 +26,7 @@ struct GlutGeometry {
     int y = 0;
 };
 
-// Reads an X geometry specification, [=][W{xX}H][{+-}X{+-}Y]: the size, the
+// Reads an X geometry string, [=][W{xX}H][{+-}X{+-}Y]: the size, the
 // offsets or both. Any other character, a part without digits or a number
 // too large for an int makes the whole text unreadable (parts 0).
 GlutGeometry parseGeometry(const char* text);

@@ -108,7 +108,7 @@ TEST(GlutOptions, AnOptionWithoutItsArgumentIsAnError)
     }
 }
 
-TEST(GlutGeometry, ReadsXGeometrySpecifications)
+TEST(GlutGeometry, ReadsXGeometryStrings)
 {
     struct Case {
         const char* text;

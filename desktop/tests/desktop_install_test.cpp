@@ -15,22 +15,6 @@
 
 namespace {
 
-struct Installed {
-    const char* name;
-    const char* wmClass;
-};
-
-const Installed programs[] = {
-    {"basin_explorer", "Orbelin1"},
-    {"orbit_animator", "Veltrane"},
-};
-
-// Standard output and error of a shell command.
-std::string run(const std::string& command, int& code)
-{
-    return commandOutput(command + " 2>&1", code);
-}
-
 class DesktopInstall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,14 +22,15 @@ protected:
         prefix = makeTemporaryDirectory("desktop_install");
         ASSERT_FALSE(prefix.empty());
         int status = 0;
-        const std::string output = run(std::string("'") + CMAKE_COMMAND_PATH + "' --install '" +
-                                           BUILD_DIR + "' --prefix '" + prefix + "'",
-                                       status);
+        const std::string output =
+            commandOutputAndErrors(std::string("'") + CMAKE_COMMAND_PATH + "' --install '" +
+                                       BUILD_DIR + "' --prefix '" + prefix + "'",
+                                   status);
         ASSERT_EQ(status, 0) << output;
     }
     void TearDown() override { removeTree(prefix); }
 
-    std::string entryPath(const Installed& p) const
+    std::string entryPath(const DesktopProgram& p) const
     {
         return prefix + "/" + DATA_DIR + "/applications/" + p.name + ".desktop";
     }
@@ -63,7 +48,7 @@ std::string iconPath(const char* program, int size)
 TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
 {
     std::set<std::string> expected;
-    for (const Installed& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         expected.insert(std::string(BIN_DIR) + "/" + p.name);
         expected.insert(std::string(DATA_DIR) + "/applications/" + p.name + ".desktop");
         for (int size : ThemeSizes)
@@ -73,8 +58,8 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
                         p.name + ".metainfo.xml");
     }
     int status = 0;
-    const std::string listing = run("cd '" + prefix + "' && find . -type f | sed 's|^\\./||'",
-                                    status);
+    const std::string listing = commandOutputAndErrors(
+        "cd '" + prefix + "' && find . -type f | sed 's|^\\./||'", status);
     ASSERT_EQ(status, 0);
     std::set<std::string> installed;
     std::size_t from = 0;
@@ -82,7 +67,7 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
         installed.insert(listing.substr(from, end - from));
     EXPECT_EQ(installed, expected);
 
-    for (const Installed& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
         struct stat info;
         ASSERT_EQ(stat((prefix + "/" + BIN_DIR + "/" + p.name).c_str(), &info), 0);
@@ -102,7 +87,7 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
 
 TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
 {
-    for (const Installed& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
         const std::string entry = readFile(entryPath(p));
         ASSERT_FALSE(entry.empty());
@@ -113,7 +98,7 @@ TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)
         EXPECT_EQ(entryValue(entry, "Terminal"), "false");
         // One main category, so that the menu lists the program once.
         EXPECT_EQ(entryValue(entry, "Categories"), "Education;Math;");
-        EXPECT_EQ(entryValue(entry, "StartupWMClass"), p.wmClass);
+        EXPECT_EQ(entryValue(entry, "StartupWMClass"), p.windowClass);
         EXPECT_NE(entryValue(entry, "Name"), "(missing)");
         EXPECT_NE(entryValue(entry, "Comment"), "(missing)");
     }
@@ -123,10 +108,11 @@ TEST_F(DesktopInstall, EntriesPassDesktopFileValidate)
 {
     if (!onPath("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate (Debian desktop-file-utils) is not installed";
-    for (const Installed& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
         int status = 0;
-        const std::string output = run("desktop-file-validate '" + entryPath(p) + "'", status);
+        const std::string output =
+            commandOutputAndErrors("desktop-file-validate '" + entryPath(p) + "'", status);
         // Quiet: no error, no warning, not even a hint.
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output, "");

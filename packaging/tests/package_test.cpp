@@ -23,22 +23,6 @@ namespace {
 
 const std::string Unpacked = UNPACKED_DIR;
 
-struct Packaged {
-    const char* name;
-    const char* title;
-};
-
-const Packaged programs[] = {
-    {"basin_explorer", "Orbelin1"},
-    {"orbit_animator", "Veltrane"},
-};
-
-// Standard output and error of a shell command.
-std::string run(const std::string& command, int& code)
-{
-    return commandOutput(command + " 2>&1", code);
-}
-
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -61,12 +45,12 @@ std::string packageFile()
            architecture() + ".deb";
 }
 
-std::string entryPath(const Packaged& p)
+std::string entryPath(const DesktopProgram& p)
 {
     return std::string(DATA_DIR) + "/applications/" + p.name + ".desktop";
 }
 
-std::string metainfoPath(const Packaged& p)
+std::string metainfoPath(const DesktopProgram& p)
 {
     return std::string(DATA_DIR) + "/metainfo/" + APPSTREAM_ID_PREFIX + "." + p.name +
            ".metainfo.xml";
@@ -75,7 +59,7 @@ std::string metainfoPath(const Packaged& p)
 TEST(DebianPackage, ControlNamesThePackageAndTheLibrariesItsProgramsNeed)
 {
     int code = 0;
-    const std::string fields = run(
+    const std::string fields = commandOutputAndErrors(
         "dpkg-deb -f '" + packageFile() + "' Package Version Architecture Depends", code);
     ASSERT_EQ(code, 0) << fields;
     std::map<std::string, std::string> control;
@@ -100,7 +84,9 @@ TEST(DebianPackage, LintianReportsNoErrorAndNoWarning)
     // Info tags are shown for the record; they do not fail the package.
     int code = 0;
     const std::string output =
-        run("lintian --fail-on error,warning --display-info '" + packageFile() + "'", code);
+        commandOutputAndErrors("lintian --fail-on error,warning --display-info '" +
+                                   packageFile() + "'",
+                               code);
     EXPECT_EQ(code, 0) << output;
     for (const std::string& line : linesOf(output)) {
         EXPECT_NE(line.substr(0, 3), "E: ") << line;
@@ -111,22 +97,23 @@ TEST(DebianPackage, LintianReportsNoErrorAndNoWarning)
 TEST(DebianPackage, MenuEntriesAndMetadataPassTheirValidators)
 {
     int code = 0;
-    for (const Packaged& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
-        std::string output = run("desktop-file-validate '" + Unpacked + "/" + entryPath(p) + "'",
-                                 code);
+        std::string output = commandOutputAndErrors(
+            "desktop-file-validate '" + Unpacked + "/" + entryPath(p) + "'", code);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(output, "") << "desktop-file-validate prints nothing";
 
-        output = run("appstreamcli validate --no-net --pedantic '" + Unpacked + "/" +
-                         metainfoPath(p) + "'",
-                     code);
+        output = commandOutputAndErrors("appstreamcli validate --no-net --pedantic '" +
+                                            Unpacked + "/" + metainfoPath(p) + "'",
+                                        code);
         EXPECT_EQ(code, 0) << output;
     }
     // The tree as a whole: each component's launchable names a desktop
     // entry that the package holds.
     const std::string output =
-        run("appstreamcli validate-tree --no-net --pedantic '" + Unpacked + "'", code);
+        commandOutputAndErrors("appstreamcli validate-tree --no-net --pedantic '" + Unpacked + "'",
+                               code);
     EXPECT_EQ(code, 0) << output;
 }
 
@@ -134,7 +121,7 @@ TEST(DebianPackage, HoldsExactlyItsFilesWithDebianModesAndOwners)
 {
     std::map<std::string, std::string> expected; // path -> mode and owner
     const std::string file = "-rw-r--r-- root/root";
-    for (const Packaged& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         expected[std::string(BIN_DIR) + "/" + p.name] = "-rwxr-xr-x root/root";
         expected[entryPath(p)] = file;
         for (int size : ThemeSizes) {
@@ -151,7 +138,7 @@ TEST(DebianPackage, HoldsExactlyItsFilesWithDebianModesAndOwners)
     expected[std::string(DATA_DIR) + "/lintian/overrides/" + PACKAGE_NAME] = file;
 
     int code = 0;
-    const std::string listing = run("dpkg-deb -c '" + packageFile() + "'", code);
+    const std::string listing = commandOutputAndErrors("dpkg-deb -c '" + packageFile() + "'", code);
     ASSERT_EQ(code, 0) << listing;
     // "drwxr-xr-x root/root 0 2026-01-01 00:00 ./usr/bin/": mode, owner,
     // size, date, time, path.
@@ -174,19 +161,19 @@ TEST(DebianPackage, ChangelogNamesThisVersionAndManualPagesRenderCleanly)
 {
     int code = 0;
     const std::string changelog =
-        run("gzip -dc '" + Unpacked + "/" + DATA_DIR + "/doc/" + PACKAGE_NAME +
+        commandOutputAndErrors("gzip -dc '" + Unpacked + "/" + DATA_DIR + "/doc/" + PACKAGE_NAME +
                 "/changelog.Debian.gz'",
             code);
     ASSERT_EQ(code, 0) << changelog;
     EXPECT_EQ(changelog.substr(0, changelog.find('\n')),
               std::string(PACKAGE_NAME) + " (" + PACKAGE_VERSION + ") unstable; urgency=medium");
 
-    for (const Packaged& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
         const std::string page = Unpacked + "/" + MAN_DIR + "/man1/" + p.name + ".1.gz";
         // man's warnings go to stderr; the page itself is thrown away.
         const std::string warnings =
-            run("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", code);
+            commandOutput("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null", code);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(warnings, "");
         const std::string text = commandOutput("MANWIDTH=80 man -l '" + page + "'", code);
@@ -204,7 +191,7 @@ TEST(DebianPackage, UnpackedProgramsOpenTheWindowsTheirEntriesName)
     XSession session;
     std::string error;
     ASSERT_TRUE(startXSession(session, error)) << error;
-    for (const Packaged& p : programs) {
+    for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
         const std::string entry = readFile(Unpacked + "/" + entryPath(p));
         const std::string exec = entryValue(entry, "Exec");
@@ -214,9 +201,9 @@ TEST(DebianPackage, UnpackedProgramsOpenTheWindowsTheirEntriesName)
         Program program =
             startProgram(Unpacked + exec, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0);
-        const Window window = waitForWindow(session.connection, p.title, wmClass.c_str(), 20);
+        const Window window = waitForWindow(session.connection, p.windowClass, wmClass.c_str(), 20);
         EXPECT_NE(window, Window(0))
-            << "no window \"" << p.title << "\" of class " << wmClass << " appeared; "
+            << "no window \"" << p.windowClass << "\" of class " << wmClass << " appeared; "
             << readStderr(program);
         if (window != 0 && std::string(p.name) == "basin_explorer") {
             const Geometry area = windowGeometry(session.connection, window);

@@ -113,6 +113,11 @@ std::string commandOutput(const std::string& command, int& code, double limitSec
     return output;
 }
 
+std::string commandOutputAndErrors(const std::string& command, int& code)
+{
+    return commandOutput(command + " 2>&1", code);
+}
+
 std::string pathTo(const char* program)
 {
     const char* path = std::getenv("PATH");

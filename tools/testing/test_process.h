@@ -18,6 +18,8 @@ int exitCode(int waitStatus);
 // too). The whole command, pipelines included, is ended after
 // `limitSeconds`; `code` is then 124, as timeout(1) reports it.
 std::string commandOutput(const std::string& command, int& code, double limitSeconds = 120);
+// Standard output and error of `sh -c command`, as the one stream.
+std::string commandOutputAndErrors(const std::string& command, int& code);
 // The first executable `program` on PATH, or empty.
 std::string pathTo(const char* program);
 bool onPath(const char* program);

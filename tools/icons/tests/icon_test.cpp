@@ -182,7 +182,7 @@ TEST_F(IconTool, FilesDecodeToThePicturesDrawn)
         GTEST_SKIP() << "ImageMagick's convert is not installed; cannot decode the icons";
     int code = 0;
     const std::string output =
-        commandOutput(std::string(MAKE_ICONS) + " " + directory + " 2>&1", code);
+        commandOutputAndErrors(std::string(MAKE_ICONS) + " " + directory, code);
     ASSERT_EQ(code, 0) << output;
 
     static IconImage orbit;
@@ -285,7 +285,7 @@ TEST_F(IconTool, FailuresEndWithAMessageAndNonZeroStatus)
         SCOPED_TRACE(c.name);
         int code = 0;
         const std::string output =
-            commandOutput(std::string(MAKE_ICONS) + " " + c.arguments + " 2>&1", code);
+            commandOutputAndErrors(std::string(MAKE_ICONS) + " " + c.arguments, code);
         EXPECT_EQ(code, c.status);
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }

@@ -88,9 +88,10 @@ TEST_F(OrbitWindowTest, ScreenshotsAreTheFieldAtKicksOfTheSchedule)
 
     // Raster the field at every kick of one sweep: each shot must be one of
     // them, and far closer to it than to any other.
+    const std::vector<OrbitPicture> sweep = rasterSweep();
     OrbitMatch matches[2];
     for (int i = 0; i < 2; ++i)
-        matches[i] = matchOrbitField(shots[i]);
+        matches[i] = matchOrbitField(sweep, shots[i]);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "first frame shown" : "a later frame");
         std::printf("shot %d: best match at kick %.17g, similarity %.4f, next best %.4f\n", i,

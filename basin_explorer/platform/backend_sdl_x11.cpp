@@ -29,6 +29,8 @@ struct Presenter {
     Visual* visual;
     int depth;
     unsigned long masks[3]; // red, green, blue
+    int shifts[3];          // of each channel's lowest bit in a pixel
+    int bits[3];            // in each channel
     // On a server with MIT-SHM, an image of the client area's size in
     // memory shared with the server, which copies from it. A put is not
     // waited for: the server copies while the pass goes on, and the next
@@ -136,11 +138,8 @@ std::uint32_t widenChannel(std::uint32_t value, int bits)
 void convertForX(const RECT& area, char* rows, int pitch)
 {
     const Presenter& p = x11.presenter;
-    int fields[3][2];
-    for (int k = 0; k < 3; ++k)
-        maskField(p.masks[k], &fields[k][0], &fields[k][1]);
-    if (fields[0][1] == 8 && fields[1][1] == 8 && fields[2][1] == 8) {
-        layerCopyPixels(area, rows, pitch, {fields[0][0], fields[1][0], fields[2][0], 0});
+    if (p.bits[0] == 8 && p.bits[1] == 8 && p.bits[2] == 8) {
+        layerCopyPixels(area, rows, pitch, {p.shifts[0], p.shifts[1], p.shifts[2], 0});
         return;
     }
     layerCopyPixels(area, rows, pitch, ColorrefPixels);
@@ -152,8 +151,8 @@ void convertForX(const RECT& area, char* rows, int pitch)
             const std::uint32_t c = row[k];
             std::uint32_t pixel = 0;
             for (int channel = 0; channel < 3; ++channel)
-                pixel |= widenChannel(c >> (8 * channel) & 0xFF, fields[channel][1])
-                         << fields[channel][0];
+                pixel |= widenChannel(c >> (8 * channel) & 0xFF, p.bits[channel])
+                         << p.shifts[channel];
             row[k] = pixel;
         }
     }
@@ -308,11 +307,11 @@ bool prepareXPath()
     }
     const unsigned long masks[3] = {attributes.visual->red_mask, attributes.visual->green_mask,
                                     attributes.visual->blue_mask};
-    for (unsigned long mask : masks) {
-        int shift;
-        int bits;
-        maskField(mask, &shift, &bits);
-        if (bits < 8 || bits > 16)
+    int shifts[3];
+    int bits[3];
+    for (int k = 0; k < 3; ++k) {
+        maskField(masks[k], &shifts[k], &bits[k]);
+        if (bits[k] < 8 || bits[k] > 16)
             return false;
     }
     if (bitsPerPixel != 32)
@@ -320,8 +319,11 @@ bool prepareXPath()
     p.gc = XCreateGC(sdl.display, sdl.xWindow, 0, nullptr);
     p.visual = attributes.visual;
     p.depth = attributes.depth;
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         p.masks[k] = masks[k];
+        p.shifts[k] = shifts[k];
+        p.bits[k] = bits[k];
+    }
     p.viaX = p.gc != nullptr;
     return p.viaX;
 }

@@ -211,15 +211,6 @@ HWND headlessWindow(int clientWidth, int clientHeight)
                            nullptr, nullptr);
 }
 
-COLORREF headlessPixel(int x, int y)
-{
-    RECT client;
-    if (!GetClientRect(layerWindow(), &client) || x < 0 || y < 0 || x >= client.right ||
-        y >= client.bottom)
-        return CLR_INVALID;
-    return layerPixel(x, y);
-}
-
 void headlessDesktopPlace(int x, int y)
 {
     headless.desktopPlace = {x, y};
@@ -352,6 +343,6 @@ long headlessScreenDifferences()
     long differences = 0;
     for (int y = 0; y < client.bottom; ++y)
         for (int x = 0; x < client.right; ++x)
-            differences += headlessPixel(x, y) != headlessScreenPixel(x, y);
+            differences += layerPixel(x, y) != headlessScreenPixel(x, y);
     return differences;
 }

@@ -13,7 +13,6 @@
 // A fresh layer with one window of the given client size (hidden, default
 // processing only), every pixel 0 (black), every counter 0.
 HWND headlessWindow(int clientWidth, int clientHeight);
-COLORREF headlessPixel(int x, int y);
 
 // A fresh layer and backend: no class, no window, no events, no idle
 // function, no spy.

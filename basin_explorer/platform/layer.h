@@ -138,7 +138,6 @@ bool changesHaveWaited();
 // Shows what changed since the last present, if anything did and the window
 // is shown.
 void presentNow();
-void presentIfChanged();
 // Shows what changed once it has waited a frame, or at once with the
 // present interval 0.
 void presentIfFrameDue();

@@ -252,7 +252,7 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT removeMsg)
 // What waits on the screen is shown before the thread blocks.
 BOOL WaitMessage()
 {
-    presentIfChanged();
+    presentNow();
     for (;;) {
         pumpBackend();
         if (messageWaits())

@@ -447,11 +447,6 @@ void presentNow()
     forgetColumns();
 }
 
-void presentIfChanged()
-{
-    presentNow();
-}
-
 void presentIfFrameDue()
 {
     if (!isEmpty(changedArea()) && changesHaveWaited())

@@ -365,7 +365,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 BOOL IsWindow(HWND handle)
 {
-    return windowFrom(handle) != nullptr;
+    return windowExists(handle);
 }
 
 // Every show command but SW_HIDE shows the window in its normal state.

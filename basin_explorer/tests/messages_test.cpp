@@ -238,8 +238,8 @@ TEST_F(LayerTest, DefaultProcessing)
         HDC context = GetDC(window);
         const WPARAM wParam = c.deviceContextAsWParam ? reinterpret_cast<WPARAM>(context) : MK_LBUTTON;
         EXPECT_EQ(DefWindowProcA(window, c.message, wParam, 0), c.result);
-        EXPECT_EQ(headlessPixel(0, 0), c.corner);
-        EXPECT_EQ(headlessPixel(ClientWidth - 1, ClientHeight - 1), c.corner);
+        EXPECT_EQ(layerPixel(0, 0), c.corner);
+        EXPECT_EQ(layerPixel(ClientWidth - 1, ClientHeight - 1), c.corner);
         ReleaseDC(window, context);
     }
 }
@@ -250,11 +250,11 @@ TEST_F(LayerTest, PaintErasesOnlyTheInvalidAreaAndValidates)
     InvalidateRect(window, &invalid, TRUE);
     drain();
     expectSequence(log, PaintSeq, "paint");
-    EXPECT_EQ(headlessPixel(10, 20), White);
-    EXPECT_EQ(headlessPixel(29, 39), White);
-    EXPECT_EQ(headlessPixel(30, 39), 0u);
-    EXPECT_EQ(headlessPixel(29, 40), 0u);
-    EXPECT_EQ(headlessPixel(9, 20), 0u);
+    EXPECT_EQ(layerPixel(10, 20), White);
+    EXPECT_EQ(layerPixel(29, 39), White);
+    EXPECT_EQ(layerPixel(30, 39), 0u);
+    EXPECT_EQ(layerPixel(29, 40), 0u);
+    EXPECT_EQ(layerPixel(9, 20), 0u);
     EXPECT_EQ(layerOpenDeviceContexts(), 0);
 }
 
@@ -285,11 +285,11 @@ TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
     HBRUSH brush = CreateSolidBrush(0x0000FF);
     EXPECT_EQ(layerLiveBrushes(), 1);
     EXPECT_NE(FillRect(context, &area, brush), 0);
-    EXPECT_EQ(headlessPixel(1, 2), 0x0000FFu);
-    EXPECT_EQ(headlessPixel(3, 5), 0x0000FFu);
-    EXPECT_EQ(headlessPixel(4, 5), 0u);
-    EXPECT_EQ(headlessPixel(3, 6), 0u);
-    EXPECT_EQ(headlessPixel(0, 2), 0u);
+    EXPECT_EQ(layerPixel(1, 2), 0x0000FFu);
+    EXPECT_EQ(layerPixel(3, 5), 0x0000FFu);
+    EXPECT_EQ(layerPixel(4, 5), 0u);
+    EXPECT_EQ(layerPixel(3, 6), 0u);
+    EXPECT_EQ(layerPixel(0, 2), 0u);
     EXPECT_TRUE(DeleteObject(brush));
     EXPECT_EQ(layerLiveBrushes(), 0);
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
@@ -297,7 +297,7 @@ TEST_F(LayerTest, DeviceContextWritesStayInsideTheClientArea)
     EXPECT_EQ(layerOpenDeviceContexts(), 0);
     // A released context writes nothing.
     EXPECT_EQ(SetPixel(context, 0, 0, 0x123456), CLR_INVALID);
-    EXPECT_EQ(headlessPixel(0, 0), 0u);
+    EXPECT_EQ(layerPixel(0, 0), 0u);
 }
 
 TEST_F(LayerTest, AFailedFillLeavesTheAreaAsItWas)
@@ -310,7 +310,7 @@ TEST_F(LayerTest, AFailedFillLeavesTheAreaAsItWas)
     const RECT area = {0, 0, 5, 5};
     EXPECT_EQ(FillRect(context, &area, nullptr), 0);
     EXPECT_EQ(FillRect(nullptr, &area, brushes[0]), 0);
-    EXPECT_EQ(headlessPixel(0, 0), 0u);
+    EXPECT_EQ(layerPixel(0, 0), 0u);
     for (HBRUSH brush : brushes)
         DeleteObject(brush);
     ReleaseDC(window, context);
@@ -391,7 +391,7 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
             for (int x = 0; x < step.width; ++x) {
                 const char kind = step.rows[y * step.width + x];
                 const COLORREF expected = kind == 'W' ? White : COLORREF(10 * y + x + 1);
-                EXPECT_EQ(headlessPixel(x, y), expected) << x << "," << y;
+                EXPECT_EQ(layerPixel(x, y), expected) << x << "," << y;
             }
         }
     }

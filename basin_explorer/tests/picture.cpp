@@ -39,7 +39,7 @@ void expectPixels(const std::vector<COLORREF>& expected, int width, const char* 
     for (std::size_t k = 0; k < expected.size(); ++k) {
         const int x = int(k % width);
         const int y = int(k / width);
-        if (headlessPixel(x, y) != expected[k] && wrong++ == 0)
+        if (layerPixel(x, y) != expected[k] && wrong++ == 0)
             first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     }
     EXPECT_EQ(wrong, 0) << caption << ": pixels differ, " << first;

@@ -63,7 +63,7 @@ TEST_F(RenderTest, TwoByTwoChangesOnlyItsFourPixels)
     const FrameMapping mapping = mapFrame(currentView, 2, 2);
     for (int x = 0; x < 2; ++x)
         for (int y = 0; y < 2; ++y)
-            EXPECT_EQ(headlessPixel(x, y), colourForCount(iterateNewton(startPointAt(mapping, x, y))));
+            EXPECT_EQ(layerPixel(x, y), colourForCount(iterateNewton(startPointAt(mapping, x, y))));
 }
 
 TEST_F(RenderTest, UnsettledSamplesWriteNothing)
@@ -87,7 +87,7 @@ TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
     std::vector<COLORREF> plain;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            plain.push_back(headlessPixel(x, y));
+            plain.push_back(layerPixel(x, y));
     const long plainWrites = layerSetPixelCalls();
 
     window = headlessWindow(width, height);
@@ -95,7 +95,7 @@ TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
     long differences = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            differences += headlessPixel(x, y) != plain[std::size_t(y) * width + x];
+            differences += layerPixel(x, y) != plain[std::size_t(y) * width + x];
     EXPECT_EQ(differences, 0);
     EXPECT_EQ(layerSetPixelCalls(), plainWrites);
     EXPECT_EQ(layerOpenDeviceContexts(), 0);
@@ -142,7 +142,7 @@ TEST_F(RenderTest, AClientAreaBeyond8KGetsItsWholePicture)
         for (int y = 0; y < height; ++y) {
             const int count = counts[std::size_t(x) * rows + y];
             const COLORREF expected = count <= NewtonStepLimit ? colourForCount(count) : 0;
-            if (headlessPixel(x, y) != expected && differences++ == 0) {
+            if (layerPixel(x, y) != expected && differences++ == 0) {
                 firstX = x;
                 firstY = y;
             }

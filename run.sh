@@ -19,8 +19,6 @@ case "$program" in
             exit 2
         fi
         ensurePackages $WebPackages
-        # emscripten's JavaScript optimiser needs Debian's node-acorn.
-        export NODE_PATH=/usr/share/nodejs
         cmake --preset web >/dev/null
         cmake --build --preset web -j"$(nproc)"
         exec node tools/serve_web.js build-web/bin "$port"

@@ -11,8 +11,6 @@ if ! command -v em++ >/dev/null 2>&1; then
     exit 77
 fi
 cd "$source_dir" || exit 1
-# The package's JavaScript optimiser needs Debian's node-acorn.
-export NODE_PATH=/usr/share/nodejs
 "$cmake" --preset web >/dev/null || exit 1
 "$cmake" --build --preset web -j"$(nproc)" || exit 1
 

@@ -8,13 +8,14 @@
 
 #include <GL/glut.h>
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define ORBIT_ANIMATOR_ON_X11 1
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 #endif
 
 namespace {
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#ifdef ORBIT_ANIMATOR_ON_X11
 // freeglut names no window class; desktop launchers match res_class against
 // their StartupWMClass. The new window's context is current right after
 // glutCreateWindow, so its display and drawable are that window's.
@@ -29,6 +30,9 @@ void nameWindowClass()
     XSetClassHint(display, glXGetCurrentDrawable(), &hint);
     XFlush(display);
 }
+#else
+// Windows and the browser have no X window class to name.
+void nameWindowClass() {}
 #endif
 
 void emitVertex(void*, float x, float y)
@@ -72,9 +76,7 @@ int main(int argc, char** argv)
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(500, 500);
     glutCreateWindow("Veltrane");
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     nameWindowClass();
-#endif
     setupProjection();
     glutDisplayFunc(onDisplay);
     glutIdleFunc(onIdle);

@@ -22,6 +22,8 @@
 namespace {
 
 const std::string Unpacked = UNPACKED_DIR;
+// build/<name>_<version>_<dpkg --print-architecture>.deb
+const std::string PackageFile = PACKAGE_FILE;
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -30,19 +32,6 @@ std::vector<std::string> linesOf(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::string architecture()
-{
-    int code = 0;
-    const std::string output = commandOutput("dpkg --print-architecture", code);
-    return output.substr(0, output.find('\n'));
-}
-
-std::string packageFile()
-{
-    return std::string(BUILD_DIR) + "/" + PACKAGE_NAME + "_" + PACKAGE_VERSION + "_" +
-           architecture() + ".deb";
 }
 
 std::string entryPath(const DesktopProgram& p)
@@ -60,7 +49,7 @@ TEST(DebianPackage, ControlNamesThePackageAndTheLibrariesItsProgramsNeed)
 {
     int code = 0;
     const std::string fields = commandOutputAndErrors(
-        "dpkg-deb -f '" + packageFile() + "' Package Version Architecture Depends", code);
+        "dpkg-deb -f '" + PackageFile + "' Package Version Architecture Depends", code);
     ASSERT_EQ(code, 0) << fields;
     std::map<std::string, std::string> control;
     for (const std::string& line : linesOf(fields)) {
@@ -70,7 +59,7 @@ TEST(DebianPackage, ControlNamesThePackageAndTheLibrariesItsProgramsNeed)
     }
     EXPECT_EQ(control["Package"], PACKAGE_NAME);
     EXPECT_EQ(control["Version"], PACKAGE_VERSION);
-    EXPECT_EQ(control["Architecture"], architecture());
+    EXPECT_EQ(control["Architecture"], std::string(PACKAGE_ARCHITECTURE));
     // Read from the binaries by dpkg-shlibdeps: the C library with a
     // version, and the packages of SDL2 and of freeglut.
     const std::string depends = ", " + control["Depends"];
@@ -85,7 +74,7 @@ TEST(DebianPackage, LintianReportsNoErrorAndNoWarning)
     int code = 0;
     const std::string output =
         commandOutputAndErrors("lintian --fail-on error,warning --display-info '" +
-                                   packageFile() + "'",
+                                   PackageFile + "'",
                                code);
     EXPECT_EQ(code, 0) << output;
     for (const std::string& line : linesOf(output)) {
@@ -138,7 +127,7 @@ TEST(DebianPackage, HoldsExactlyItsFilesWithDebianModesAndOwners)
     expected[std::string(DATA_DIR) + "/lintian/overrides/" + PACKAGE_NAME] = file;
 
     int code = 0;
-    const std::string listing = commandOutputAndErrors("dpkg-deb -c '" + packageFile() + "'", code);
+    const std::string listing = commandOutputAndErrors("dpkg-deb -c '" + PackageFile + "'", code);
     ASSERT_EQ(code, 0) << listing;
     // "drwxr-xr-x root/root 0 2026-01-01 00:00 ./usr/bin/": mode, owner,
     // size, date, time, path.

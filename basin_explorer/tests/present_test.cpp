@@ -6,6 +6,8 @@
 // none stale), also when the window is resized while a pass runs.
 #include "basin_explorer/platform/headless.h"
 #include "basin_explorer/view.h"
+#include "clicked_view.h"
+#include "headless_run.h"
 #include "picture.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +16,11 @@
 
 namespace {
 
-constexpr int ClientWidth = 292;
-constexpr int ClientHeight = 275;
-constexpr int RunEnded = 99;
+// The headless desktop puts the client area of the 300 x 300 window at (44, 49).
+constexpr int ClientLeft = 44;
+constexpr int ClientTop = 49;
+constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
+constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Watch {
     int presents;
@@ -55,8 +59,6 @@ void onIdle(void*, int idleCount)
         headlessQuit(RunEnded);
 }
 
-char emptyCommandLine[] = "";
-
 int runWatched(const Watch& setUp)
 {
     headlessReset();
@@ -65,7 +67,7 @@ int runWatched(const Watch& setUp)
     headlessPresentInterval(0);
     headlessKeepScreen(checkScreen, nullptr);
     headlessOnIdle(onIdle, nullptr);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    return callWinMain();
 }
 
 void leftClickAtCentre()
@@ -88,12 +90,11 @@ TEST(Presenting, EveryPartialPresentLeavesTheScreenEqualToThePixels)
 {
     EXPECT_EQ(runWatched({0, 0, 0, 0, 0, 0, 0, leftClickAtCentre}), RunEnded);
     expectEveryPresentOnScreen("start-up and a left click");
-    // The headless desktop puts the client area at (44, 49).
-    currentView = InitialView;
-    recentreOnClick(44.0f, float(44 + ClientWidth), 49.0f, float(49 + ClientHeight),
-                    float(44 + ClientWidth / 2), float(49 + ClientHeight / 2));
-    zoomIn();
-    expectPicture(currentView, ClientWidth, ClientHeight, "after the click");
+    const ScreenRect client = {ClientLeft, ClientTop, ClientLeft + ClientWidth,
+                               ClientTop + ClientHeight};
+    const ViewState clicked = clickedView(InitialView, client, ClientLeft + ClientWidth / 2,
+                                          ClientTop + ClientHeight / 2, zoomIn);
+    expectPicture(clicked, ClientWidth, ClientHeight, "after the click");
     EXPECT_EQ(headlessScreenDifferences(), 0);
 }
 

@@ -188,8 +188,10 @@ void appendPairOf(std::vector<Expected>& sequence, const Expected& recalculation
 // Start-up: the recalculation of the 300 x 300 window, then its pair.
 std::vector<Expected> startUpSequence(const MessageLog& log)
 {
+    const RECT outer = outerFor(300 - WindowFrame.left - WindowFrame.right,
+                                300 - WindowFrame.top - WindowFrame.bottom);
     const Expected recalculation = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE,
-                                    recalculationProposing(log, outerFor(292, 275))};
+                                    recalculationProposing(log, outer)};
     std::vector<Expected> sequence = {recalculation};
     appendPairOf(sequence, recalculation);
     return sequence;
@@ -284,10 +286,12 @@ TEST_F(ReliabilityTest, ResizeStormPostsOnePairPerSizeAndEndsWithThePictureOfThe
 
     // All 50 recalculations come in before the first of their pairs is taken.
     std::vector<Expected> expected = startUpSequence(script.log);
+    std::vector<Expected> recalculations;
     for (const POINT& size : sizes)
-        expected.push_back(recalculationTo(script.log, int(size.x), int(size.y)));
-    for (const POINT& size : sizes)
-        appendPairOf(expected, recalculationTo(script.log, int(size.x), int(size.y)));
+        recalculations.push_back(recalculationTo(script.log, int(size.x), int(size.y)));
+    expected.insert(expected.end(), recalculations.begin(), recalculations.end());
+    for (const Expected& recalculation : recalculations)
+        appendPairOf(expected, recalculation);
     expectSequence(script.log, expected, "50 size changes in a row");
     const POINT last = sizes[Sizes - 1];
     std::printf("size changes %d, render passes %zu, final client %ld x %ld\n", Sizes,

@@ -161,10 +161,9 @@ void computeColumns(void*)
     }
 }
 
-bool columnDone(void* column)
+bool columnDone(int column)
 {
-    const int c = *static_cast<int*>(column);
-    return pass.slotHolds[c % pass.slots].load(std::memory_order_acquire) == c;
+    return pass.slotHolds[column % pass.slots].load(std::memory_order_acquire) == column;
 }
 
 struct Band {
@@ -212,7 +211,7 @@ void renderPlain(HDC context, const FrameMapping& mapping, int width, int height
 const std::uint8_t* columnCounts(const PassJob& job, int i)
 {
     std::int64_t waitingSince = 0;
-    while (!columnDone(&i)) {
+    while (!columnDone(i)) {
         const int column = takeColumn(job);
         if (column >= 0) {
             computeTaken(job, column);

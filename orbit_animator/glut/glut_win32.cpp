@@ -40,6 +40,17 @@ struct GlutState {
 GlutState glut;
 
 constexpr int DefaultWindowSize = 300;
+
+// The client size the window gets: the one set, or GLUT's default.
+int windowWidth()
+{
+    return glut.sizeSet ? glut.width : DefaultWindowSize;
+}
+
+int windowHeight()
+{
+    return glut.sizeSet ? glut.height : DefaultWindowSize;
+}
 const char* const WindowClassName = "GLUT";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
@@ -168,8 +179,7 @@ void glutInit(int* argcp, char** argv)
         int x = 0;
         int y = 0;
         placeGeometry(geometry, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                      glut.sizeSet ? glut.width : DefaultWindowSize,
-                      glut.sizeSet ? glut.height : DefaultWindowSize, x, y);
+                      windowWidth(), windowHeight(), x, y);
         glutInitWindowPosition(x, y);
     }
 }
@@ -200,8 +210,7 @@ int glutCreateWindow(const char* title)
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     registerWindowClass(instance);
 
-    RECT frame = {0, 0, glut.sizeSet ? glut.width : DefaultWindowSize,
-                  glut.sizeSet ? glut.height : DefaultWindowSize};
+    RECT frame = {0, 0, windowWidth(), windowHeight()};
     AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
     glut.window = CreateWindowExA(0, WindowClassName, title, WindowStyle,
                                   glut.positionSet ? glut.x : CW_USEDEFAULT,

@@ -3,14 +3,22 @@
 # (tools/icons/host), so that both compile the same sources with the same
 # flags. `root` is the project's source folder.
 
+# The sources of basin_core, under `root`, in `variable`: the web build
+# compiles them into each of its programs with that build's own flags.
+function(basin_core_sources root variable)
+  set(dir ${root}/basin_explorer)
+  set(${variable} ${dir}/newton.cpp ${dir}/newton_vector.cpp ${dir}/newton_avx2.cpp ${dir}/view.cpp
+      PARENT_SCOPE)
+endfunction()
+
 # basin_core: the Newton kernel with its vector paths, and the view. The
 # AVX2 path alone is compiled for AVX2 (never FMA); the processor is asked at
 # run time whether it may run. A compiler for another processor refuses the
 # flag, and the path is then left out.
 function(add_basin_core root)
   set(dir ${root}/basin_explorer)
-  add_library(basin_core STATIC ${dir}/newton.cpp ${dir}/newton_vector.cpp ${dir}/newton_avx2.cpp
-                                ${dir}/view.cpp)
+  basin_core_sources(${root} sources)
+  add_library(basin_core STATIC ${sources})
   target_include_directories(basin_core PUBLIC ${root})
   include(CheckCXXCompilerFlag)
   check_cxx_compiler_flag(-mavx2 BASIN_COMPILER_HAS_AVX2)

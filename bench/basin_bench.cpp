@@ -47,6 +47,13 @@ struct Size {
 
 const Size sizes[] = {{1920, 1080}, {3840, 2160}};
 
+// A case's name: RenderPass/<pass>/<width>x<height>.
+std::string caseName(const char* pass, const Size& size)
+{
+    return std::string("RenderPass/") + pass + "/" + std::to_string(size.width) + "x" +
+           std::to_string(size.height);
+}
+
 void renderPass(benchmark::State& state, Mode mode, Size size)
 {
     currentView = {0.0f, 0.0f, 1.0f};
@@ -228,14 +235,12 @@ private:
                                                        : "plain",
                     workerCount());
         for (const Size& size : sizes) {
-            const std::string suffix =
-                "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-            const auto plain = times.find("RenderPass/plain" + suffix);
+            const auto plain = times.find(caseName("plain", size));
             if (plain == times.end())
                 continue;
             const double samples = double(size.width + 1) * (size.height + 1);
             for (const char* pass : {"plain", "vector", "cores", "window"}) {
-                const auto time = times.find(std::string("RenderPass/") + pass + suffix);
+                const auto time = times.find(caseName(pass, size));
                 if (time != times.end())
                     std::printf("  %-30s %6.1f x  %8.1f M samples/s\n", time->first.c_str(),
                                 plain->second / time->second,
@@ -269,15 +274,12 @@ int main(int argc, char** argv)
 {
     for (const Size& size : sizes)
         for (const Mode& mode : modes) {
-            const std::string name = std::string("RenderPass/") + mode.name + "/" +
-                                     std::to_string(size.width) + "x" +
-                                     std::to_string(size.height);
+            const std::string name = caseName(mode.name, size);
             benchmark::RegisterBenchmark(name.c_str(), renderPass, mode, size)
                 ->Unit(benchmark::kMillisecond);
         }
     for (const Size& size : sizes) {
-        const std::string name = "RenderPass/window/" + std::to_string(size.width) + "x" +
-                                 std::to_string(size.height);
+        const std::string name = caseName("window", size);
         benchmark::RegisterBenchmark(name.c_str(), windowPass, size)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()

@@ -48,6 +48,6 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/installer_steps.nsh.in ${
                @ONLY)
 # The steps' section comes first, so it runs before the template's.
 set(CPACK_NSIS_DEFINES "${CPACK_NSIS_DEFINES}\n!include '${installerSteps}'")
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.VisualisersRemoveKeys")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.VisualisersUninstallSteps")
 
 include(CPack)

@@ -65,6 +65,10 @@ struct Disturbance {
     std::atomic<int> stalledColumn; // -1 until a worker stalls
     std::atomic<bool> released;
     std::atomic<bool> stallGaveUp; // released by no one within the deadline
+    // Non-zero: the stalled worker is released at the first write of the
+    // column this many after its own, and given the time to write its late
+    // counts; zero: only once the pass has returned.
+    int releasedAfter;
 };
 
 Disturbance disturbance;
@@ -114,6 +118,12 @@ void disturbWrite(int x)
 {
     if (disturbance.stallAWorker && recorder.calls.empty())
         pollUntil([] { return disturbance.stalledColumn.load() >= 0; });
+    if (disturbance.releasedAfter > 0 && !disturbance.released &&
+        x == disturbance.stalledColumn.load() + disturbance.releasedAfter) {
+        disturbance.released = true;
+        // Many times what the worker needs to wake and fill its slot.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (x == disturbance.sleepingColumn && !disturbance.slept) {
         disturbance.slept = true;
         waitForTheWorkersToStop();
@@ -314,6 +324,7 @@ void resetDisturbance()
     disturbance.stalledColumn = -1;
     disturbance.released = false;
     disturbance.stallGaveUp = false;
+    disturbance.releasedAfter = 0;
 }
 
 // The colours column x writes after its first write, top to bottom.
@@ -379,11 +390,11 @@ TEST(DisturbedPass, AWriteThatSleepsWhileTheWorkersRunAhead)
     resetDisturbance();
 }
 
-// A worker stalls on the first column it takes until the pass has
-// returned, as a worker whose core another process takes does: the pass
-// computes that column itself rather than wait, and writes what the plain
-// pass writes. The worker's late counts land in a slot that no later read
-// takes them from.
+// A worker stalls on the first column it takes, as a worker whose core
+// another process takes does: the pass computes that column itself rather
+// than wait, and writes what the plain pass writes. On the ring the worker
+// wakes while the pass writes the column that shares its slot, and its late
+// counts must land where nothing reads them.
 TEST(DisturbedPass, AWorkerThatStallsOnItsColumnDoesNotHoldThePass)
 {
     if (workerCount() == 0)
@@ -392,10 +403,12 @@ TEST(DisturbedPass, AWorkerThatStallsOnItsColumnDoesNotHoldThePass)
         const char* name;
         int width;
         int height;
+        int releasedAfter; // see Disturbance
     };
     const Case cases[] = {
-        {"640 x 480", 640, 480},
-        {"a ring, the stalled column's slot wanted again", RingWidth, RingHeight},
+        {"640 x 480, released once the pass has returned", 640, 480, 0},
+        {"a ring, released at the column that shares the stalled one's slot", RingWidth,
+         RingHeight, RingSlots},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,16 +419,24 @@ TEST(DisturbedPass, AWorkerThatStallsOnItsColumnDoesNotHoldThePass)
             SCOPED_TRACE(pass.name);
             resetDisturbance();
             disturbance.stallAWorker = true;
+            disturbance.releasedAfter = c.releasedAfter;
             setWorkerColumnHook(workerTookColumn);
             recordPass(InitialView, c.width, c.height, pass.fastest, pass.isa, pass.onWorkers);
             const int stalled = disturbance.stalledColumn.load();
-            const bool stillStalled = !disturbance.stallGaveUp.load();
+            const bool waitedFor = disturbance.stallGaveUp.load();
             disturbance.released = true;
             waitForWorkers();
             setWorkerColumnHook(nullptr);
             ASSERT_GE(stalled, 0) << "no worker took a column";
-            EXPECT_TRUE(stillStalled) << "the pass waited for the worker stalled on column "
-                                      << stalled;
+            ASSERT_FALSE(waitedFor) << "the pass waited for the worker stalled on column "
+                                    << stalled;
+            if (c.releasedAfter > 0) {
+                // The fixture's own check: late counts read in the wrong
+                // place must show.
+                ASSERT_LT(stalled + c.releasedAfter, c.width + 1);
+                ASSERT_NE(coloursAfterTheFirst(expected, stalled),
+                          coloursAfterTheFirst(expected, stalled + c.releasedAfter));
+            }
             expectRecorded(expected);
         }
     }
@@ -469,7 +490,7 @@ TEST(DisturbedPass, EveryThreadOfTheProcessOnOneCore)
         {"initial view, 640 x 480", InitialView, 640, 480},
         {"initial view, 293 x 275", InitialView, 293, 275},
         {"half-width 1e-6 on the basins' boundary", {-0.4f, 0.3f, 1e-6f}, 320, 200},
-        {"a ring of column slots", InitialView, RingWidth, RingHeight},
+        {"a ring of column slots", InitialView, RingWidth, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

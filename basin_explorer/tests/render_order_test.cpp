@@ -60,7 +60,7 @@ struct Disturbance {
     bool slept;
     // The first column a worker takes waits for `released`, and the first
     // write waits until a worker waits there.
-    bool stallAWorker;
+    std::atomic<bool> stallAWorker;
     std::atomic<int> workerColumnsTaken;
     std::atomic<int> stalledColumn; // -1 until a worker stalls
     std::atomic<bool> released;

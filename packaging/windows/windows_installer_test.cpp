@@ -15,6 +15,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,6 +173,20 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
     EXPECT_NE(entry.find("\"UninstallString\"=\"\\\"C:\\\\VisualisersTest\\\\Uninstall.exe\\\"\""),
               std::string::npos)
         << entry;
+
+    // A second install into the same folder replaces the first: the first
+    // one's uninstaller runs in place, and everything is there again.
+    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + InstallFolder + "'", 120,
+                           &said),
+              0)
+        << "the second install: " << said;
+    for (const InstalledFile& file : installedFiles)
+        EXPECT_TRUE(exists(file.path)) << "after a second install, no " << file.what;
+    // The same values, under a key with a new time.
+    const std::string values = entry.substr(std::min(entry.find("\n\""), entry.size()));
+    const std::string again = uninstallEntry();
+    EXPECT_EQ(again.substr(std::min(again.find("\n\""), again.size())), values)
+        << "the second install changed the Add/Remove entry";
 
     // The installed program, started the way its shortcut starts it.
     XSession session;

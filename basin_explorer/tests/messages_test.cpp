@@ -403,7 +403,7 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
 // thread waits for the next message.
 TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
 {
-    headlessPresentInterval(0);
+    layerSetPresentInterval(0);
     PostMessageA(window, First, 0, 0);
     drain(); // shows what the set-up drew
     const int before = headlessPresents();
@@ -421,7 +421,7 @@ TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
 TEST_F(LayerTest, PixelsGoToTheScreenBeforeTheThreadWaits)
 {
     // An interval no test outlasts: only the wait can show the change.
-    headlessPresentInterval(3600L * 1000 * 1000 * 1000);
+    layerSetPresentInterval(3600L * 1000 * 1000 * 1000);
     HDC context = GetDC(window);
     SetPixel(context, 1, 1, White);
     ReleaseDC(window, context);

@@ -1,11 +1,16 @@
-// The client area's pixels: their memory, mapped from the system as the
-// client area grows, on 2 MiB pages where the kernel gives them; their
-// layout in strips of StripWidth columns, and again for each new size; the
-// columns that a fill of the whole client area leaves in one colour; what
-// changed since the pixels last went to the screen, and when they go there
-// next; and the copies a backend takes of them in its own pixel format. It
-// knows no handles: device contexts, brushes and the GDI calls that draw
-// are in gdi.cpp.
+// The surface: the one owner of the client area's pixels and of their way to
+// the screen. It keeps the pixels' memory, mapped from the system as the
+// client area grows (on 2 MiB pages where the kernel gives them), and their
+// layout in strips of StripWidth columns, again for each new size; the
+// drawing state of every device context (its clip and the column that
+// SetPixel last wrote); the columns that a fill of the whole client area
+// leaves in one colour; what changed since the pixels last went to the
+// screen; and when they go there next. It is the only caller of
+// backendPresent: the rest of the layer tells it what happened (a context
+// released, a message handled, the thread about to wait, the window shown,
+// uncovered or resized) and it decides. It knows no handles, windows or
+// brushes: gdi.cpp maps device contexts to its drawing slots and brushes to
+// colours.
 //
 // The pixels are 0x00BBGGRR values in strips of StripWidth columns: strip
 // after strip, each strip row after row, StripWidth pixels to a row (half a
@@ -17,9 +22,20 @@
 // than four (whose rows copy slowly) and sixteen (whose strip no longer fits
 // that cache). The backend gets rows only when it presents, and only of what
 // changed: a strip row is one short copy.
+//
+// The same unit serves real Windows, where USER32 keeps the window and only
+// the client area's drawing comes here (win32.h): there the size is taken
+// from the window whenever a context is opened, and every release presents
+// at once, since the system's own default processing paints into the same
+// window straight after (the class background of an erase), and what the
+// context drew must be on the screen before it.
 #include "layer.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +49,31 @@ namespace {
 // screen would show them anyway.
 constexpr std::int64_t DefaultPresentIntervalNs = 16 * 1000 * 1000;
 
+// During a long render pass SetPixel reads the clock only every
+// ClockCheckInterval calls, to see whether what changed has waited a frame.
+constexpr long ClockCheckInterval = 4096;
+
 constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+
+// One cache line each, so that SetPixel finds its fields with a shift. The
+// fields SetPixel reads are 64 bits wide, a width that no pixel store
+// aliases.
+struct alignas(64) DrawingSlot {
+    // The clip; empty while the slot is not in use, so that one test covers
+    // both.
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t width;
+    std::int64_t height;
+    // The column SetPixel last wrote and the address of its top pixel: a
+    // pass writes a column at a time, so only a new column costs the
+    // address arithmetic and the note for the next present. -1 after
+    // anything that moves the pixels or shows them.
+    std::int64_t columnX;
+    COLORREF* column;
+    bool inUse;
+    bool followsClient; // takes the whole client area when it is resized
+};
 
 // What changed since the pixels last went to the screen. The columns that
 // SetPixel wrote are kept apart from the rest, in 64-bit integers: a pixel
@@ -69,7 +109,8 @@ struct PixelMemory {
     std::size_t bytes; // mapped
 };
 
-struct ClientArea {
+struct Surface {
+    DrawingSlot slots[MaxDeviceContexts];
     int width;
     int height;
     // The pixels' layout: strip s, row y, column x starts at
@@ -80,21 +121,38 @@ struct ClientArea {
     PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
     UniformColumns uniform;
     Presentation presentation;
+    bool shown;
+    // SetPixel calls up to the last clock check, and the calls left until the
+    // next, counted down from intervalCalls: one instruction counts a call
+    // and tests it. All 0 at the start: the first call checks the clock.
+    long pixelCallsBefore;
+    long intervalCalls;
+    long callsToClockCheck;
 };
 
-ClientArea clientArea;
+Surface surface;
 
 // x and y lie inside the client area: unsigned arithmetic then needs no
 // sign corrections for the division.
 inline std::size_t pixelIndex(int x, int y)
 {
-    return std::size_t(unsigned(x) / StripWidth) * clientArea.stripPixels +
+    return std::size_t(unsigned(x) / StripWidth) * surface.stripPixels +
            std::size_t(unsigned(y)) * StripWidth + unsigned(x) % StripWidth;
 }
 
 std::size_t pixelsFor(int width, int height)
 {
     return std::size_t((width + StripWidth - 1) / StripWidth) * StripWidth * std::size_t(height);
+}
+
+void unmap(PixelMemory& memory)
+{
+#ifdef _WIN32
+    VirtualFree(memory.pixels, 0, MEM_RELEASE);
+#else
+    munmap(memory.pixels, memory.bytes);
+#endif
+    memory = {};
 }
 
 // At least `pixels` pixels in `memory`, keeping nothing of what it held;
@@ -106,45 +164,83 @@ bool reserve(PixelMemory& memory, std::size_t pixels)
     if (bytes <= memory.bytes)
         return true;
     if (memory.pixels)
-        munmap(memory.pixels, memory.bytes);
-    memory = {};
+        unmap(memory);
+#ifdef _WIN32
+    void* mapped = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!mapped)
+        return false;
+#else
     void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return false;
     madvise(mapped, bytes, MADV_HUGEPAGE);
+#endif
     memory = {static_cast<COLORREF*>(mapped), bytes};
     return true;
+}
+
+// The pixels moved, were filled or were shown: each slot asks for its next
+// column's address again.
+void forgetColumns()
+{
+    for (DrawingSlot& slot : surface.slots)
+        slot.columnX = -1;
 }
 
 void useLayout(int width, int height)
 {
     forgetColumns();
-    clientArea.width = width;
-    clientArea.height = height;
-    clientArea.stripPixels = std::size_t(StripWidth) * height;
-    clientArea.pixels = clientArea.memory[clientArea.current].pixels;
+    surface.width = width;
+    surface.height = height;
+    surface.stripPixels = std::size_t(StripWidth) * height;
+    surface.pixels = surface.memory[surface.current].pixels;
+}
+
+RECT clipOf(const DrawingSlot& slot)
+{
+    return {LONG(slot.left), LONG(slot.top), LONG(slot.left + slot.width),
+            LONG(slot.top + slot.height)};
+}
+
+void setClip(DrawingSlot& slot, const RECT& clip)
+{
+    slot.columnX = -1;
+    slot.left = clip.left;
+    slot.top = clip.top;
+    slot.width = clip.right - clip.left;
+    slot.height = clip.bottom - clip.top;
+}
+
+// The client area has a new size: a slot that follows it takes all of it,
+// any other keeps what of its clip lies inside.
+void followClientArea()
+{
+    for (DrawingSlot& slot : surface.slots)
+        if (slot.inUse)
+            setClip(slot, slot.followsClient ? clientRect()
+                                             : intersection(clipOf(slot), clientRect()));
 }
 
 std::int64_t presentInterval()
 {
-    const Presentation& p = clientArea.presentation;
+    const Presentation& p = surface.presentation;
     return p.intervalSet ? p.intervalNs : DefaultPresentIntervalNs;
 }
 
 void markChanged(const RECT& area)
 {
-    RECT& changed = clientArea.presentation.changed;
+    RECT& changed = surface.presentation.changed;
     if (isEmpty(area))
         return;
     changed = isEmpty(changed) ? area : boundingBox(changed, area);
-    if (clientArea.presentation.waitingSinceNs == 0)
-        clientArea.presentation.waitingSinceNs = nowNs();
+    if (surface.presentation.waitingSinceNs == 0)
+        surface.presentation.waitingSinceNs = nowNs();
 }
 
 // The strips wholly among the uniform columns: [*first, *end).
 void uniformStrips(int* first, int* end)
 {
-    const UniformColumns& u = clientArea.uniform;
+    const UniformColumns& u = surface.uniform;
     *first = int((u.left + StripWidth - 1) / StripWidth);
     *end = u.right > u.left ? int(u.right / StripWidth) : *first;
     if (*end < *first)
@@ -162,8 +258,8 @@ bool stripInMemory(int strip)
 void fillStrips(int first, int end, COLORREF colour)
 {
     if (end > first)
-        std::fill(clientArea.pixels + first * clientArea.stripPixels,
-                  clientArea.pixels + end * clientArea.stripPixels, colour);
+        std::fill(surface.pixels + first * surface.stripPixels,
+                  surface.pixels + end * surface.stripPixels, colour);
 }
 
 // Fewer uniform columns: the strips that stop lying wholly among them are
@@ -173,7 +269,7 @@ void narrowUniform(std::int64_t left, std::int64_t right)
     int first;
     int end;
     uniformStrips(&first, &end);
-    UniformColumns& u = clientArea.uniform;
+    UniformColumns& u = surface.uniform;
     u.left = left;
     u.right = right;
     int keptFirst;
@@ -191,7 +287,7 @@ void narrowUniform(std::int64_t left, std::int64_t right)
 // the larger part on either side.
 void writingColumns(std::int64_t first, std::int64_t end)
 {
-    const UniformColumns& u = clientArea.uniform;
+    const UniformColumns& u = surface.uniform;
     if (end <= u.left || first >= u.right)
         return;
     if (first - u.left >= u.right - end)
@@ -204,7 +300,7 @@ void writingColumns(std::int64_t first, std::int64_t end)
 void fillUniformStrips()
 {
     narrowUniform(0, 0);
-    clientArea.uniform = {};
+    surface.uniform = {};
 }
 
 
@@ -213,16 +309,16 @@ void fillUniformStrips()
 // the same columns at every height, so each kept strip row is one copy.
 bool relayoutPixels(int newWidth, int newHeight)
 {
-    PixelMemory& spare = clientArea.memory[1 - clientArea.current];
+    PixelMemory& spare = surface.memory[1 - surface.current];
     if (!reserve(spare, pixelsFor(newWidth, newHeight)))
         return false;
     fillUniformStrips();
-    const int keepWidth = clientArea.width < newWidth ? clientArea.width : newWidth;
-    const int keepHeight = clientArea.height < newHeight ? clientArea.height : newHeight;
+    const int keepWidth = surface.width < newWidth ? surface.width : newWidth;
+    const int keepHeight = surface.height < newHeight ? surface.height : newHeight;
     const std::size_t newStripPixels = std::size_t(StripWidth) * newHeight;
     for (int strip = 0; strip * StripWidth < newWidth; ++strip) {
         COLORREF* to = spare.pixels + strip * newStripPixels;
-        const COLORREF* from = clientArea.pixels + strip * clientArea.stripPixels;
+        const COLORREF* from = surface.pixels + strip * surface.stripPixels;
         const int kept = keepWidth - strip * StripWidth;
         const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
         for (int y = 0; y < newHeight; ++y) {
@@ -233,9 +329,9 @@ bool relayoutPixels(int newWidth, int newHeight)
             std::fill(row + columns, row + StripWidth, COLORREF(0));
         }
     }
-    clientArea.current = 1 - clientArea.current;
+    surface.current = 1 - surface.current;
     useLayout(newWidth, newHeight);
-    clientArea.uniform = {};
+    surface.uniform = {};
     return true;
 }
 
@@ -279,7 +375,7 @@ template <ChannelOrder order>
 void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
               const LayerPixelFormat& format)
 {
-    const UniformColumns& uniform = clientArea.uniform;
+    const UniformColumns& uniform = surface.uniform;
     const std::uint32_t uniformPixel = converted<order>(uniform.colour, format);
     for (LONG bandTop = area.top; bandTop < area.bottom; bandTop += BandRows) {
         const LONG bandBottom = bandTop + BandRows < area.bottom ? bandTop + BandRows : area.bottom;
@@ -287,7 +383,7 @@ void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
             const int first = strip * StripWidth > area.left ? strip * StripWidth : area.left;
             const int end = (strip + 1) * StripWidth < area.right ? (strip + 1) * StripWidth
                                                                   : area.right;
-            const COLORREF* from = clientArea.pixels + pixelIndex(first, bandTop);
+            const COLORREF* from = surface.pixels + pixelIndex(first, bandTop);
             std::uint32_t* to =
                 rows + std::size_t(bandTop - area.top) * pitchPixels + (first - area.left);
             if (!stripInMemory(strip)) {
@@ -308,48 +404,23 @@ void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
     }
 }
 
-} // namespace
-
-// ---- Shared with the layer's other files ------------------------------------
-
-RECT clientRect()
+// What changed since the last present, within the client area.
+RECT changedArea()
 {
-    return {0, 0, clientArea.width, clientArea.height};
+    const Presentation& p = surface.presentation;
+    RECT changed = p.changed;
+    if (p.writtenLeft < p.writtenRight) {
+        const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), surface.height};
+        changed = isEmpty(changed) ? written : boundingBox(changed, written);
+    }
+    return intersection(changed, clientRect());
 }
 
-void openClientArea(int width, int height)
-{
-    width = clampInt(width, 0, MaxClientWidth);
-    height = clampInt(height, 0, MaxClientHeight);
-    if (!reserve(clientArea.memory[clientArea.current], pixelsFor(width, height)))
-        width = height = 0;
-    useLayout(width, height);
-    fillArea(clientRect(), 0);
-}
-
-void resizeClientArea(int width, int height)
-{
-    if (!relayoutPixels(width, height))
-        return;
-    followClientArea();
-    markChanged(clientRect());
-}
-
-void closeClientArea()
-{
-    clientArea.uniform = {};
-    closeDeviceContexts();
-    useLayout(0, 0);
-    const Presentation kept = clientArea.presentation;
-    clientArea.presentation = {};
-    clientArea.presentation.writtenLeft = MaxClientWidth;
-    clientArea.presentation.intervalSet = kept.intervalSet;
-    clientArea.presentation.intervalNs = kept.intervalNs;
-}
-
+// Whether what changed has waited a frame; starts the wait when a change
+// is first seen.
 bool changesHaveWaited()
 {
-    Presentation& p = clientArea.presentation;
+    Presentation& p = surface.presentation;
     const std::int64_t now = nowNs();
     const std::int64_t interval = presentInterval();
     if (interval == 0)
@@ -363,16 +434,189 @@ bool changesHaveWaited()
     return now - p.waitingSinceNs >= interval && now - p.lastEndNs >= 3 * p.lastCostNs;
 }
 
-// Where the area spans whole strips, their rows are one run of memory.
-void fillArea(const RECT& area, COLORREF colour)
+// Shows what changed since the last present, if anything did and the
+// window is shown.
+void presentNow()
 {
+    Presentation& p = surface.presentation;
+    const RECT changed = changedArea();
+    if (!surface.shown || isEmpty(changed))
+        return;
+    const std::int64_t start = nowNs();
+    backendPresent(surface.width, surface.height, changed);
+    p.lastEndNs = nowNs();
+    p.lastCostNs = p.lastEndNs - start;
+    p.changed = {0, 0, 0, 0};
+    p.writtenLeft = MaxClientWidth;
+    p.writtenRight = 0;
+    p.waitingSinceNs = 0;
+    // The next write of each slot notes its column again.
+    forgetColumns();
+}
+
+void presentIfFrameDue()
+{
+    if (!isEmpty(changedArea()) && changesHaveWaited())
+        presentNow();
+}
+
+// During a long render pass: shows the columns drawn so far once they have
+// waited a frame, and returns SetPixel's result. Out of line and called
+// last, so that SetPixel's common path saves no registers for it.
+[[gnu::noinline, gnu::cold]] COLORREF presentIfDue(COLORREF result)
+{
+    surface.pixelCallsBefore += surface.intervalCalls + 1;
+    surface.intervalCalls = ClockCheckInterval - 1;
+    surface.callsToClockCheck = surface.intervalCalls;
+    if (changesHaveWaited())
+        presentNow();
+    return result;
+}
+
+// SetPixel's first write into column x since the last present or the last
+// write elsewhere: its address, and the note for the next present.
+void useColumn(DrawingSlot& slot, int x)
+{
+    slot.columnX = x;
+    slot.column = surface.pixels + pixelIndex(x, 0);
+    writingColumns(x, x + 1);
+    Presentation& p = surface.presentation;
+    if (x < p.writtenLeft)
+        p.writtenLeft = x;
+    if (x >= p.writtenRight)
+        p.writtenRight = x + 1;
+}
+
+// A column that SetPixel has not written since the last present or the
+// last write elsewhere: false when it lies outside the clip (always, for a
+// slot not in use, whose clip is empty).
+bool enterColumn(DrawingSlot& slot, int x)
+{
+    if (std::uint64_t(x - slot.left) >= std::uint64_t(slot.width))
+        return false;
+    useColumn(slot, x);
+    return true;
+}
+
+COLORREF pixelAt(int x, int y)
+{
+    return stripInMemory(x / StripWidth) ? surface.pixels[pixelIndex(x, y)]
+                                         : surface.uniform.colour;
+}
+
+// No client area, nothing changed, every slot closed.
+void clearSurface()
+{
+    useLayout(0, 0);
+    surface.uniform = {};
+    for (DrawingSlot& slot : surface.slots) {
+        slot = {};
+        slot.columnX = -1;
+    }
+    const Presentation kept = surface.presentation;
+    surface.presentation = {};
+    surface.presentation.writtenLeft = MaxClientWidth;
+    surface.presentation.intervalSet = kept.intervalSet;
+    surface.presentation.intervalNs = kept.intervalNs;
+}
+
+} // namespace
+
+// ---- Shared with the layer's other files ------------------------------------
+
+RECT clientRect()
+{
+    return {0, 0, surface.width, surface.height};
+}
+
+void surfaceOpen(int width, int height)
+{
+    width = clampInt(width, 0, MaxClientWidth);
+    height = clampInt(height, 0, MaxClientHeight);
+    if (!reserve(surface.memory[surface.current], pixelsFor(width, height)))
+        width = height = 0;
+    useLayout(width, height);
+    surface.uniform = {0, width, 0};
+    markChanged(clientRect());
+}
+
+void surfaceResize(int width, int height)
+{
+    if (!relayoutPixels(width, height))
+        return;
+    followClientArea();
+    markChanged(clientRect());
+}
+
+void surfaceClose()
+{
+    clearSurface();
+    surface.shown = false;
+}
+
+void surfaceShown(bool shown)
+{
+    surface.shown = shown;
+}
+
+void surfaceExposed()
+{
+    // The window system lost what it showed: all of it goes again, with the
+    // next present.
+    markChanged(clientRect());
+    presentNow();
+}
+
+void surfaceContextReleased()
+{
+#ifdef _WIN32
+    presentNow();
+#else
+    presentIfFrameDue();
+#endif
+}
+
+void surfaceMessageHandled()
+{
+    presentIfFrameDue();
+}
+
+void surfaceAboutToWait()
+{
+    presentNow();
+}
+
+void surfaceOpenSlot(int slot, const RECT& clip, bool followsClient)
+{
+    DrawingSlot& s = surface.slots[slot];
+    s = {};
+    s.inUse = true;
+    s.followsClient = followsClient;
+    setClip(s, intersection(clip, clientRect()));
+}
+
+void surfaceCloseSlot(int slot)
+{
+    surface.slots[slot] = {};
+    surface.slots[slot].columnX = -1;
+}
+
+RECT surfaceSlotClip(int slot)
+{
+    return clipOf(surface.slots[slot]);
+}
+
+// Where the area spans whole strips, their rows are one run of memory.
+void surfaceFill(int slot, const RECT& rect, COLORREF colour)
+{
+    const RECT area = intersection(rect, clipOf(surface.slots[slot]));
     if (isEmpty(area))
         return;
     const RECT client = clientRect();
     if (area.left == 0 && area.top == 0 && area.right == client.right &&
         area.bottom == client.bottom)
-        clientArea.uniform = {0, client.right, colour};
-    else if (colour != clientArea.uniform.colour)
+        surface.uniform = {0, client.right, colour};
+    else if (colour != surface.uniform.colour)
         writingColumns(area.left, area.right);
     for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
         // Uniform in this colour already, and not in memory.
@@ -382,7 +626,7 @@ void fillArea(const RECT& area, COLORREF colour)
         const int right = area.right - strip * StripWidth < StripWidth
                               ? area.right - strip * StripWidth
                               : StripWidth;
-        COLORREF* top = clientArea.pixels + strip * clientArea.stripPixels +
+        COLORREF* top = surface.pixels + strip * surface.stripPixels +
                         std::size_t(area.top) * StripWidth;
         if (left == 0 && right == StripWidth) {
             std::fill(top, top + std::size_t(area.bottom - area.top) * StripWidth, colour);
@@ -399,72 +643,62 @@ void fillArea(const RECT& area, COLORREF colour)
     markChanged(area);
 }
 
-COLORREF* columnToWrite(int x)
+// A plain store into the pixels; the render pass calls this once per
+// settled sample, so it does nothing else but note the column for the next
+// present and count the call (the count lets the screen be brought up to
+// date every frame or so).
+COLORREF surfaceSetPixel(std::uintptr_t slot, int x, int y, COLORREF colour)
 {
-    COLORREF* column = clientArea.pixels + pixelIndex(x, 0);
-    writingColumns(x, x + 1);
-    Presentation& p = clientArea.presentation;
-    if (x < p.writtenLeft)
-        p.writtenLeft = x;
-    if (x >= p.writtenRight)
-        p.writtenRight = x + 1;
-    return column;
-}
-
-COLORREF pixelAt(int x, int y)
-{
-    return stripInMemory(x / StripWidth) ? clientArea.pixels[pixelIndex(x, y)]
-                                         : clientArea.uniform.colour;
-}
-
-// What changed since the last present, within the client area.
-RECT changedArea()
-{
-    const Presentation& p = clientArea.presentation;
-    RECT changed = p.changed;
-    if (p.writtenLeft < p.writtenRight) {
-        const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), clientArea.height};
-        changed = isEmpty(changed) ? written : boundingBox(changed, written);
+    COLORREF result = CLR_INVALID;
+    if (slot < std::uintptr_t(MaxDeviceContexts)) {
+        DrawingSlot& s = surface.slots[slot];
+        // The column last written lies inside the clip: only a new column
+        // is tested against it.
+        if ((x == s.columnX || enterColumn(s, x)) &&
+            std::uint64_t(y - s.top) < std::uint64_t(s.height)) {
+            result = colour & 0x00FFFFFF;
+            s.column[std::size_t(unsigned(y)) * StripWidth] = result;
+        }
     }
-    return intersection(changed, clientRect());
+    if (--surface.callsToClockCheck < 0)
+        return presentIfDue(result);
+    return result;
 }
 
-void presentNow()
+COLORREF surfacePixel(int slot, int x, int y)
 {
-    Presentation& p = clientArea.presentation;
-    const RECT changed = changedArea();
-    if (!windowShown() || isEmpty(changed))
+    const DrawingSlot& s = surface.slots[slot];
+    if (std::uint64_t(x - s.left) >= std::uint64_t(s.width) ||
+        std::uint64_t(y - s.top) >= std::uint64_t(s.height))
+        return CLR_INVALID;
+    return pixelAt(x, y);
+}
+
+#ifdef _WIN32
+void surfaceFollowWindow(int width, int height)
+{
+    // What the screen shows stays the window's own; the pixels start afresh
+    // at a new size, black, as a resized window's new part is.
+    surface.shown = true;
+    if (width == surface.width && height == surface.height)
         return;
-    const std::int64_t start = nowNs();
-    backendPresent(clientArea.width, clientArea.height, changed);
-    p.lastEndNs = nowNs();
-    p.lastCostNs = p.lastEndNs - start;
-    p.changed = {0, 0, 0, 0};
-    p.writtenLeft = MaxClientWidth;
-    p.writtenRight = 0;
-    p.waitingSinceNs = 0;
-    // The next write of each device context notes its column again.
-    forgetColumns();
+    if (surface.width == 0 && surface.height == 0)
+        surfaceOpen(width, height);
+    else
+        surfaceResize(width, height);
+    surface.presentation.changed = {0, 0, 0, 0};
 }
+#endif
 
-void presentIfFrameDue()
+void resetSurface()
 {
-    if (!isEmpty(changedArea()) && changesHaveWaited())
-        presentNow();
-}
-
-void presentWhole()
-{
-    markChanged(clientRect());
-    presentNow();
-}
-
-void resetPixels()
-{
-    useLayout(0, 0);
-    clientArea.uniform = {};
-    clientArea.presentation = {};
-    clientArea.presentation.writtenLeft = MaxClientWidth;
+    clearSurface();
+    surface.shown = false;
+    surface.presentation = {};
+    surface.presentation.writtenLeft = MaxClientWidth;
+    surface.pixelCallsBefore = 0;
+    surface.intervalCalls = 0;
+    surface.callsToClockCheck = 0;
 }
 
 // ---- Offered to backends and test controls --------------------------------
@@ -490,14 +724,18 @@ void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat f
 
 COLORREF layerPixel(int x, int y)
 {
-    if (unsigned(x) >= unsigned(clientArea.width) || unsigned(y) >= unsigned(clientArea.height))
+    if (unsigned(x) >= unsigned(surface.width) || unsigned(y) >= unsigned(surface.height))
         return CLR_INVALID;
     return pixelAt(x, y);
 }
 
-void layerSetPresentInterval(long nanoseconds)
+long layerSetPixelCalls()
 {
-    clientArea.presentation.intervalSet = true;
-    clientArea.presentation.intervalNs = nanoseconds;
+    return surface.pixelCallsBefore + (surface.intervalCalls - surface.callsToClockCheck);
 }
 
+void layerSetPresentInterval(long nanoseconds)
+{
+    surface.presentation.intervalSet = true;
+    surface.presentation.intervalNs = nanoseconds;
+}

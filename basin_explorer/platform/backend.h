@@ -27,6 +27,10 @@ struct FrameWidths {
 };
 constexpr FrameWidths WindowFrame = {4, 19, 4, 6};
 
+// Rows of pixels on their way to the screen, where a backend cannot write
+// into the screen's own memory, go this many pixels at a time: 1 MiB.
+constexpr int StagePixels = 256 * 1024;
+
 enum BackendEventKind {
     BackendNoEvent,
     BackendButtonDown,

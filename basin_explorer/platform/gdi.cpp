@@ -12,25 +12,31 @@
 
 namespace {
 
+#ifndef _WIN32
 constexpr int MaxBrushes = 64;
 
 // Stock brushes in the order of their GetStockObject numbers, WHITE_BRUSH
 // (0) to BLACK_BRUSH (4); NULL_BRUSH (5) paints nothing.
 constexpr COLORREF StockBrushColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+#endif
 
 struct DeviceContext {
     bool inUse;
     bool fromGetDC; // given back by ReleaseDC; the others by the layer itself
 };
 
+#ifndef _WIN32
 struct Brush {
     bool inUse;
     COLORREF colour;
 };
+#endif
 
 struct Gdi {
     DeviceContext deviceContexts[MaxDeviceContexts];
+#ifndef _WIN32
     Brush brushes[MaxBrushes];
+#endif
 };
 
 Gdi gdi;
@@ -107,7 +113,11 @@ HDC openDeviceContext(bool fromGetDC, const RECT& clip)
             return reinterpret_cast<HDC>(DeviceContextBase + k);
         }
     }
+#ifdef _WIN32
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+#else
     fail(ERROR_NOT_ENOUGH_MEMORY, "every device context is in use");
+#endif
     return nullptr;
 }
 
@@ -151,6 +161,7 @@ int layerOpenDeviceContexts()
     return open;
 }
 
+#ifndef _WIN32
 int layerLiveBrushes()
 {
     int live = 0;
@@ -158,6 +169,7 @@ int layerLiveBrushes()
         live += brush.inUse;
     return live;
 }
+#endif
 
 // ---- USER32 and GDI32: drawing -------------------------------------------
 

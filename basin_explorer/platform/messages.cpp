@@ -253,11 +253,12 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT removeMsg)
 // What waits on the screen is shown before the thread blocks.
 BOOL WaitMessage()
 {
-    surfaceAboutToWait();
     for (;;) {
         pumpBackend();
         if (messageWaits())
             return TRUE;
+        // Also what an event taken meanwhile asked for (an expose).
+        surfaceAboutToWait();
         BackendEvent event;
         if (backendNextEvent(&event, true))
             handleEvent(event);

@@ -85,6 +85,8 @@ struct Presentation {
     std::int64_t writtenRight;
     // When the oldest change not yet shown was seen; 0 while none is known.
     std::int64_t waitingSinceNs;
+    // The client area has a size that no present has shown yet.
+    bool newSize;
     // When the last present ended, and how long it took.
     std::int64_t lastEndNs;
     std::int64_t lastCostNs;
@@ -104,6 +106,15 @@ struct UniformColumns {
     COLORREF colour;
 };
 
+// The layout before a resize whose pixels have not been moved yet; they
+// lie in the memory that is not current.
+struct EarlierLayout {
+    bool pending;
+    int width;
+    int height;
+    UniformColumns uniform;
+};
+
 struct PixelMemory {
     COLORREF* pixels;
     std::size_t bytes; // mapped
@@ -120,6 +131,7 @@ struct Surface {
     int current;
     PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
     UniformColumns uniform;
+    EarlierLayout earlier;
     Presentation presentation;
     bool shown;
     // SetPixel calls up to the last clock check, and the calls left until the
@@ -237,14 +249,18 @@ void markChanged(const RECT& area)
         surface.presentation.waitingSinceNs = nowNs();
 }
 
-// The strips wholly among the uniform columns: [*first, *end).
-void uniformStrips(int* first, int* end)
+// The strips wholly among uniform columns u: [*first, *end).
+void uniformStripsOf(const UniformColumns& u, int* first, int* end)
 {
-    const UniformColumns& u = surface.uniform;
     *first = int((u.left + StripWidth - 1) / StripWidth);
     *end = u.right > u.left ? int(u.right / StripWidth) : *first;
     if (*end < *first)
         *end = *first;
+}
+
+void uniformStrips(int* first, int* end)
+{
+    uniformStripsOf(surface.uniform, first, end);
 }
 
 bool stripInMemory(int strip)
@@ -296,43 +312,42 @@ void writingColumns(std::int64_t first, std::int64_t end)
         narrowUniform(end, u.right);
 }
 
-// Every strip in memory, none uniform any more.
-void fillUniformStrips()
+// The pixels of the earlier size moved into the new layout, once something
+// is about to read or write them: what stays inside the client area at its
+// place, the new part black. A resize is nearly always followed by a fill of
+// the whole client area (the erase of a window that was sized), which makes
+// the move needless. A strip holds the same columns at every height, so each
+// kept strip row is one copy; a strip that was uniform is written in its
+// colour without being read.
+void settleLayout()
 {
-    narrowUniform(0, 0);
-    surface.uniform = {};
-}
-
-
-// The pixels in the spare memory, laid out for the new size: what stays
-// inside the client area at its place, the new part black. A strip holds
-// the same columns at every height, so each kept strip row is one copy.
-bool relayoutPixels(int newWidth, int newHeight)
-{
-    PixelMemory& spare = surface.memory[1 - surface.current];
-    if (!reserve(spare, pixelsFor(newWidth, newHeight)))
-        return false;
-    fillUniformStrips();
-    const int keepWidth = surface.width < newWidth ? surface.width : newWidth;
-    const int keepHeight = surface.height < newHeight ? surface.height : newHeight;
-    const std::size_t newStripPixels = std::size_t(StripWidth) * newHeight;
-    for (int strip = 0; strip * StripWidth < newWidth; ++strip) {
-        COLORREF* to = spare.pixels + strip * newStripPixels;
-        const COLORREF* from = surface.pixels + strip * surface.stripPixels;
+    EarlierLayout& earlier = surface.earlier;
+    if (!earlier.pending)
+        return;
+    earlier.pending = false;
+    const COLORREF* old = surface.memory[1 - surface.current].pixels;
+    const std::size_t oldStripPixels = std::size_t(StripWidth) * earlier.height;
+    int uniformFirst;
+    int uniformEnd;
+    uniformStripsOf(earlier.uniform, &uniformFirst, &uniformEnd);
+    const int keepWidth = earlier.width < surface.width ? earlier.width : surface.width;
+    const int keepHeight = earlier.height < surface.height ? earlier.height : surface.height;
+    for (int strip = 0; strip * StripWidth < surface.width; ++strip) {
+        COLORREF* to = surface.pixels + strip * surface.stripPixels;
+        const COLORREF* from = old + strip * oldStripPixels;
+        const bool wasUniform = strip >= uniformFirst && strip < uniformEnd;
         const int kept = keepWidth - strip * StripWidth;
         const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
-        for (int y = 0; y < newHeight; ++y) {
+        for (int y = 0; y < surface.height; ++y) {
             COLORREF* row = to + std::size_t(y) * StripWidth;
             const int columns = y < keepHeight ? keptColumns : 0;
-            if (columns > 0)
+            if (columns > 0 && wasUniform)
+                std::fill(row, row + columns, earlier.uniform.colour);
+            else if (columns > 0)
                 std::memcpy(row, from + std::size_t(y) * StripWidth, columns * sizeof(COLORREF));
             std::fill(row + columns, row + StripWidth, COLORREF(0));
         }
     }
-    surface.current = 1 - surface.current;
-    useLayout(newWidth, newHeight);
-    surface.uniform = {};
-    return true;
 }
 
 // A strip row's pixels, `count` of them, each channel moved to its place:
@@ -450,6 +465,7 @@ void presentNow()
     p.writtenLeft = MaxClientWidth;
     p.writtenRight = 0;
     p.waitingSinceNs = 0;
+    p.newSize = false;
     // The next write of each slot notes its column again.
     forgetColumns();
 }
@@ -468,7 +484,12 @@ void presentIfFrameDue()
     surface.pixelCallsBefore += surface.intervalCalls + 1;
     surface.intervalCalls = ClockCheckInterval - 1;
     surface.callsToClockCheck = surface.intervalCalls;
-    if (changesHaveWaited())
+    // The first present at a new size costs the window system its new
+    // buffers (at 4K some 30 ms more than another present of the whole
+    // client area): it goes at the pass's first look, while the workers
+    // compute the columns ahead, rather than after a frame of the pass,
+    // when they would have little left to do meanwhile.
+    if (surface.presentation.newSize || changesHaveWaited())
         presentNow();
     return result;
 }
@@ -477,6 +498,7 @@ void presentIfFrameDue()
 // write elsewhere: its address, and the note for the next present.
 void useColumn(DrawingSlot& slot, int x)
 {
+    settleLayout();
     slot.columnX = x;
     slot.column = surface.pixels + pixelIndex(x, 0);
     writingColumns(x, x + 1);
@@ -500,6 +522,7 @@ bool enterColumn(DrawingSlot& slot, int x)
 
 COLORREF pixelAt(int x, int y)
 {
+    settleLayout();
     return stripInMemory(x / StripWidth) ? surface.pixels[pixelIndex(x, y)]
                                          : surface.uniform.colour;
 }
@@ -509,6 +532,7 @@ void clearSurface()
 {
     useLayout(0, 0);
     surface.uniform = {};
+    surface.earlier = {};
     for (DrawingSlot& slot : surface.slots) {
         slot = {};
         slot.columnX = -1;
@@ -537,15 +561,22 @@ void surfaceOpen(int width, int height)
         width = height = 0;
     useLayout(width, height);
     surface.uniform = {0, width, 0};
+    surface.earlier = {};
     markChanged(clientRect());
 }
 
 void surfaceResize(int width, int height)
 {
-    if (!relayoutPixels(width, height))
+    settleLayout();
+    if (!reserve(surface.memory[1 - surface.current], pixelsFor(width, height)))
         return;
+    surface.earlier = {true, surface.width, surface.height, surface.uniform};
+    surface.current = 1 - surface.current;
+    useLayout(width, height);
+    surface.uniform = {};
     followClientArea();
     markChanged(clientRect());
+    surface.presentation.newSize = true;
 }
 
 void surfaceClose()
@@ -559,12 +590,13 @@ void surfaceShown(bool shown)
     surface.shown = shown;
 }
 
+// The window system lost what it showed: all of it goes again, with the
+// next present (the one a resize's pass makes in its first frame, or the
+// one before the thread waits), so that the exposes of one resize cost no
+// present of their own.
 void surfaceExposed()
 {
-    // The window system lost what it showed: all of it goes again, with the
-    // next present.
     markChanged(clientRect());
-    presentNow();
 }
 
 void surfaceContextReleased()
@@ -613,8 +645,13 @@ void surfaceFill(int slot, const RECT& rect, COLORREF colour)
     if (isEmpty(area))
         return;
     const RECT client = clientRect();
-    if (area.left == 0 && area.top == 0 && area.right == client.right &&
-        area.bottom == client.bottom)
+    const bool whole = area.left == 0 && area.top == 0 && area.right == client.right &&
+                       area.bottom == client.bottom;
+    if (whole)
+        surface.earlier.pending = false; // nothing of the earlier size stays
+    else
+        settleLayout();
+    if (whole)
         surface.uniform = {0, client.right, colour};
     else if (colour != surface.uniform.colour)
         writingColumns(area.left, area.right);
@@ -705,6 +742,7 @@ void resetSurface()
 
 void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format)
 {
+    settleLayout();
     const RECT inside = intersection(area, clientRect());
     if (isEmpty(inside) || !rows)
         return;

@@ -467,25 +467,39 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
 
     struct Step {
         const char* name;
+        bool greyFirst; // the whole client area filled grey before the resize
         int width;
         int height;
-        const char* rows; // 'k': the value drawn before (10y + x + 1), 'W': white
+        // 'k': the value drawn before (10y + x + 1), 'W': white, 'G': grey
+        const char* rows;
     };
     // What a resize uncovers is erased with the class brush; what stays
-    // inside keeps its pixels.
+    // inside keeps its pixels, also those a fill of the whole client area
+    // left in one colour.
     const Step steps[] = {
-        {"two columns wider", 6, 3, "kkkkWW" "kkkkWW" "kkkkWW"},
-        {"one row taller", 6, 4, "kkkkWW" "kkkkWW" "kkkkWW" "WWWWWW"},
-        {"smaller", 3, 2, "kkk" "kkk"},
+        {"two columns wider", false, 6, 3, "kkkkWW" "kkkkWW" "kkkkWW"},
+        {"one row taller", false, 6, 4, "kkkkWW" "kkkkWW" "kkkkWW" "WWWWWW"},
+        {"smaller", false, 3, 2, "kkk" "kkk"},
+        // Two whole strips of eight columns and one more: the fill leaves
+        // the two out of memory, in one colour.
+        {"wider, to seventeen columns", false, 17, 2,
+         "kkkWWWWWWWWWWWWWW" "kkkWWWWWWWWWWWWWW"},
+        {"all grey, then wider", true, 25, 2,
+         "GGGGGGGGGGGGGGGGGWWWWWWWW" "GGGGGGGGGGGGGGGGGWWWWWWWW"},
     };
+    constexpr COLORREF Grey = 0x808080;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        if (step.greyFirst)
+            fillClient(window, Grey);
         headlessResize(step.width, step.height);
         drain();
         for (int y = 0; y < step.height; ++y) {
             for (int x = 0; x < step.width; ++x) {
                 const char kind = step.rows[y * step.width + x];
-                const COLORREF expected = kind == 'W' ? White : COLORREF(10 * y + x + 1);
+                const COLORREF expected = kind == 'W'   ? White
+                                          : kind == 'G' ? Grey
+                                                        : COLORREF(10 * y + x + 1);
                 EXPECT_EQ(layerPixel(x, y), expected) << x << "," << y;
             }
         }

@@ -226,7 +226,8 @@ double monotonicSeconds()
 }
 
 // The rectangles of the window's damage, as the X server reports each
-// change of its pixels, until none has come for quietSeconds.
+// change of its pixels, from the first until none has come for
+// quietSeconds (or limitSeconds have passed).
 std::vector<XRectangle> damageUntilQuiet(Display* display, int damageEventBase,
                                          double quietSeconds, double limitSeconds)
 {
@@ -243,7 +244,7 @@ std::vector<XRectangle> damageUntilQuiet(Display* display, int damageEventBase,
             }
         }
         const double now = monotonicSeconds();
-        if (now - last >= quietSeconds || now - start >= limitSeconds)
+        if ((!areas.empty() && now - last >= quietSeconds) || now - start >= limitSeconds)
             return areas;
         struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, 20);

@@ -140,10 +140,9 @@ bool prepareWine(RealWindow& w)
     }
     w.prefix = BENCH_WINE_PREFIX;
     if (readFile(w.prefix + "/system.reg").empty()) {
-        int code = 0;
-        commandOutput("sh '" WINE_PREFIX_SCRIPT "' create '" + w.prefix + "'", code, 120);
-        if (code != 0) {
-            w.failure = "no Wine prefix could be made in " + w.prefix;
+        runUnderWine(w.wine, w.prefix, "wineboot --init", 110);
+        if (readFile(w.prefix + "/system.reg").empty()) {
+            w.failure = "wineboot made no Wine prefix in " + w.prefix;
             return false;
         }
     }

@@ -23,9 +23,11 @@ Sdl sdl;
 
 namespace {
 
+// `what` with SDL's reason after it, where SDL gives one.
 const char* failWith(const char* what)
 {
-    std::snprintf(sdl.failure, sizeof sdl.failure, "%s: %s", what, SDL_GetError());
+    const char* reason = SDL_GetError();
+    std::snprintf(sdl.failure, sizeof sdl.failure, "%s%s%s", what, *reason ? ": " : "", reason);
     return sdl.failure;
 }
 
@@ -52,15 +54,18 @@ void append(char* text, std::size_t size, const char* separator, const char* par
 struct DriverChoice {
     char drivers[64];      // for SDL's hint: the requested ones that may open a display
     char displays[256];    // the displays those open, for a message
-    char unreachable[256]; // why the others cannot
+    char unreachable[512]; // why the others cannot
+    const char* x11;       // the display each driver would open
+    const char* wayland;
 };
 
 // Only a desktop window will do: left to itself SDL falls back to the
 // offscreen driver, and a driver such as dummy or offscreen runs with no
 // window to be seen or closed. A driver whose display cannot be there is
 // left out before SDL tries it: Xlib needs DISPLAY, and libwayland-client
-// prints a line of its own when it needs XDG_RUNTIME_DIR and finds none.
-// Returns null, or why no window can be had.
+// prints a line of its own when it needs XDG_RUNTIME_DIR and finds none; a
+// Wayland display is looked at first (SDL's driver crashes on one without
+// a seat). Returns null, or why no window can be had.
 const char* chooseDrivers(DriverChoice* choice)
 {
     const char* x11 = variable("DISPLAY");
@@ -101,6 +106,10 @@ const char* chooseDrivers(DriverChoice* choice)
                 append(choice->unreachable, sizeof choice->unreachable, "; ", display);
                 continue;
             }
+            if (const char* refusal = refuseWaylandDisplay(wayland, display, sizeof display)) {
+                append(choice->unreachable, sizeof choice->unreachable, "; ", refusal);
+                continue;
+            }
             std::snprintf(display, sizeof display, "\"%s\"", wayland);
         } else {
             std::snprintf(sdl.failure, sizeof sdl.failure,
@@ -112,12 +121,28 @@ const char* chooseDrivers(DriverChoice* choice)
         append(choice->drivers, sizeof choice->drivers, ",", name);
         append(choice->displays, sizeof choice->displays, " or ", display);
     }
+    choice->x11 = x11;
+    choice->wayland = wayland;
     if (!choice->drivers[0]) {
         std::snprintf(sdl.failure, sizeof sdl.failure, "no display to open a window on (%s)",
                       choice->unreachable[0] ? choice->unreachable : "SDL_VIDEODRIVER names none");
         return sdl.failure;
     }
     return nullptr;
+}
+
+// Every event passes here as SDL takes it from the window system: a window
+// destroyed by another X client, or a Wayland connection that failed (SDL
+// then queues SDL_QUIT), ends the program at once. The X events themselves,
+// as SDL_SYSWMEVENTs, are not queued.
+int watchForLosses(void*, SDL_Event* event)
+{
+    if (event->type == SDL_QUIT)
+        endIfWaylandLost();
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    endIfXWindowDestroyed(event->syswm.msg);
+    return 0;
 }
 
 const char* start(const char* className)
@@ -131,7 +156,13 @@ const char* start(const char* className)
     setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
     // The unaccelerated window surface: 1.35 ms against 7.7 ms for a
     // 1920 x 1080 update, and the accelerated path recreates the X window.
+    // Only X11 has one; on Wayland the backend presents through a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL otherwise takes a DirectColor visual where the screen has one and
+    // fills its colour map with ramps of its own, which at depth 16 are one
+    // step off in red and blue: the window would show other colours than its
+    // pixels mean. The TrueColor visual uses the screen's own colour map.
+    setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
     // A desktop program: the compositor and the screensaver stay on, and
     // Ctrl+C or a SIGTERM end the process as they end any other.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -149,10 +180,13 @@ const char* start(const char* className)
         std::snprintf(what, sizeof what, "SDL could not open the display %s", choice.displays);
         return failWith(what);
     }
-    SDL_SetEventFilter(watchForDestroyedWindow, nullptr);
+    SDL_SetEventFilter(watchForLosses, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     std::atexit(SDL_Quit);
     sdl.started = true;
+    sdl.onWayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    std::snprintf(sdl.displayName, sizeof sdl.displayName, "%s",
+                  sdl.onWayland ? choice.wayland : choice.x11 ? choice.x11 : "");
     // SDL's own default cursor on X11 is none at all: the window shows the
     // root window's, which on a server without a window manager is the X.
     sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -163,6 +197,8 @@ void forgetPixelSurface()
 {
     SurfacePresenter& p = sdl.presenter;
     forgetXPath();
+    forgetWaylandPath();
+    sdl.path = NoPresentPath;
     SDL_FreeSurface(p.staged);
     p.staged = nullptr;
     p.surface = nullptr;
@@ -205,20 +241,39 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
     }
 }
 
-// Whether the window can show the layer's pixels at all: on X11 the X path
-// where the visual allows (every screen of depth 24 or 30), else SDL's
-// window surface. Null, or why not.
+// How the window shows the layer's pixels, by the driver that SDL started:
+// on Wayland a renderer's texture; on X11 the X path where the visual allows
+// (every screen of depth 24 or 30), else SDL's window surface. Null, or why
+// the window cannot show them.
 const char* findPresentPath()
 {
-    if (prepareXPath() || SDL_GetWindowSurface(sdl.window))
+    char what[256];
+    if (sdl.onWayland) {
+        if (prepareWaylandPath()) {
+            sdl.path = PresentThroughRenderer;
+            return nullptr;
+        }
+        std::snprintf(what, sizeof what,
+                      "SDL has no renderer for a window on the Wayland display \"%s\"",
+                      sdl.displayName);
+        return failWith(what);
+    }
+    if (prepareXPath()) {
+        sdl.path = PresentThroughX;
         return nullptr;
-    char what[160];
-    std::snprintf(what, sizeof what, "the screen cannot show the picture");
+    }
+    if (SDL_GetWindowSurface(sdl.window)) {
+        sdl.path = PresentIntoSurface;
+        return nullptr;
+    }
+    std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
+                  sdl.displayName);
     XWindowAttributes attributes;
     if (sdl.display && XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
         std::snprintf(what, sizeof what,
-                      "the screen's depth of %d bits cannot show the picture (24 or 30 can)",
-                      attributes.depth);
+                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
+                      "picture (24 or 30 can)",
+                      attributes.depth, sdl.displayName);
     return failWith(what);
 }
 
@@ -265,8 +320,13 @@ bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
     default: return false;
     }
     event->kind = button.type == SDL_MOUSEBUTTONDOWN ? BackendButtonDown : BackendButtonUp;
-    event->x = button.x;
-    event->y = button.y;
+    // SDL's position is that of the last motion, which is stale when the
+    // window moved or shrank under a pointer that stayed still: where the
+    // pointer is now.
+    const POINT cursor = backendCursorPos();
+    const POINT origin = backendClientOrigin();
+    event->x = cursor.x - origin.x;
+    event->y = cursor.y - origin.y;
     return true;
 }
 
@@ -301,7 +361,13 @@ bool translate(const SDL_Event& in, BackendEvent* event)
     switch (in.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        return in.button.windowID == sdl.windowId && translateButton(in.button, event);
+        // SDL decides from the last motion whether a press fell inside the
+        // window; after the window shrank under a still pointer it gives the
+        // press no window at all. SDL takes presses from X for its own
+        // windows alone, so there one without a window is the window's too.
+        // (A Wayland compositor tells the pointer's surface with each enter.)
+        return (in.button.windowID == sdl.windowId || (sdl.display && in.button.windowID == 0)) &&
+               translateButton(in.button, event);
     case SDL_MOUSEMOTION:
         if (in.motion.windowID != sdl.windowId)
             return false;
@@ -352,9 +418,13 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     sdl.display = nullptr;
-    if (SDL_GetWindowWMInfo(sdl.window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        sdl.display = info.info.x11.display;
-        sdl.xWindow = info.info.x11.window;
+    if (SDL_GetWindowWMInfo(sdl.window, &info)) {
+        if (info.subsystem == SDL_SYSWM_X11) {
+            sdl.display = info.info.x11.display;
+            sdl.xWindow = info.info.x11.window;
+        } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+            noteWaylandDisplay(info.info.wl.display);
+        }
     }
     if (const char* failure = findPresentPath()) {
         backendCloseWindow();
@@ -398,11 +468,9 @@ POINT backendClientOrigin()
                               &y, &child);
         return {x, y};
     }
-    int x = 0;
-    int y = 0;
-    if (sdl.window)
-        SDL_GetWindowPosition(sdl.window, &x, &y);
-    return {x, y};
+    // On Wayland the window is a screen of its own: its outer corner, the
+    // layer's fixed frame around the client area, is the origin.
+    return {WindowFrame.left, WindowFrame.top};
 }
 
 // The origin and the size in one look: the server is held for the two
@@ -430,16 +498,14 @@ RECT backendClientRect()
         XFlush(sdl.display);
         return {x, y, x + LONG(width), y + LONG(height)};
     }
-    // Elsewhere SDL's own record, which its events update together.
-    int x = 0;
-    int y = 0;
+    // On Wayland SDL's record of the size, which it keeps as the compositor
+    // configures the window, at the window's own place.
+    const POINT origin = backendClientOrigin();
     int width = 0;
     int height = 0;
-    if (sdl.window) {
-        SDL_GetWindowPosition(sdl.window, &x, &y);
+    if (sdl.window)
         SDL_GetWindowSize(sdl.window, &width, &height);
-    }
-    return {x, y, x + width, y + height};
+    return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
 // SDL_GetGlobalMouseState is cached on X11 and was seen stale after
@@ -458,7 +524,8 @@ POINT backendCursorPos()
                       &mask);
         return {rootX, rootY};
     }
-    // Elsewhere: the window's position plus a freshly pumped pointer state.
+    // On Wayland the compositor tells the pointer only in its events: the
+    // last position they gave, freshly pumped, in the window's place.
     SDL_PumpEvents();
     int x = 0;
     int y = 0;
@@ -492,9 +559,11 @@ void backendPresent(int width, int height, RECT changed)
     SurfacePresenter& p = sdl.presenter;
     if (!sdl.window || width <= 0 || height <= 0)
         return;
-    if (presentsThroughX()) {
-        putThroughX(width, height, changed);
-        return;
+    switch (sdl.path) {
+    case PresentThroughX: putThroughX(width, height, changed); return;
+    case PresentThroughRenderer: putThroughRenderer(width, height, changed); return;
+    case PresentIntoSurface: break;
+    case NoPresentPath: return;
     }
     // Fetched at every present: SDL makes a new surface after a size change,
     // which it may take before the layer does (the window system's size

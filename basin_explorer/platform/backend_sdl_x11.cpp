@@ -24,7 +24,6 @@ namespace {
 
 struct Presenter {
     // The X path: the window's visual and a GC for it.
-    bool viaX;
     GC gc;
     Visual* visual;
     int depth;
@@ -266,18 +265,13 @@ void installXErrorHandlers()
 }
 
 // A DestroyNotify of the window that the program did not ask for: another
-// client destroyed it. Every X event reaches this filter as an
-// SDL_SYSWMEVENT, and none of those is queued.
-int watchForDestroyedWindow(void*, SDL_Event* event)
+// client destroyed it.
+void endIfXWindowDestroyed(const SDL_SysWMmsg* message)
 {
-    if (event->type != SDL_SYSWMEVENT)
-        return 1;
-    const SDL_SysWMmsg* message = event->syswm.msg;
     if (message && message->subsystem == SDL_SYSWM_X11 && sdl.xWindow &&
         message->msg.x11.event.type == DestroyNotify &&
         message->msg.x11.event.xdestroywindow.window == sdl.xWindow)
         endWithWindowGone(message->msg.x11.event.xdestroywindow.display);
-    return 0;
 }
 
 // ---- Presenting -------------------------------------------------------------
@@ -324,22 +318,17 @@ bool prepareXPath()
         p.shifts[k] = shifts[k];
         p.bits[k] = bits[k];
     }
-    p.viaX = p.gc != nullptr;
-    return p.viaX;
-}
-
-bool presentsThroughX()
-{
-    return x11.presenter.viaX;
+    return p.gc != nullptr;
 }
 
 // `area` of a width x height client area to the X window.
 void putThroughX(int width, int height, RECT area)
 {
     Presenter& p = x11.presenter;
-    if (!p.image || p.image->width != width || p.image->height != height)
-        area = {0, 0, width, height}; // a new image holds nothing yet
+    const bool wasShared = p.image && p.image->width == width && p.image->height == height;
     if (sharedImage(width, height)) {
+        if (!wasShared)
+            area = {0, 0, width, height}; // a new image holds nothing yet
         if (p.putPending)
             XSync(sdl.display, False);
         convertForX(area, p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
@@ -362,7 +351,6 @@ void forgetXPath()
         dropSharedImage();
     if (p.gc && sdl.display)
         XFreeGC(sdl.display, p.gc);
-    p.viaX = false;
     p.gc = nullptr;
     p.shmRefused = false;
 }

@@ -352,7 +352,7 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
          "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"unset, a display", nullptr, true, true, nullptr, nullptr},
         {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
-         "SDL could not open the display \"basin-absent-0\""},
+         "the Wayland display \"basin-absent-0\" cannot be opened: "},
         {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"empty, a display", "", true, true, nullptr, nullptr},
         {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},
@@ -368,9 +368,9 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
         {"wayland, no runtime folder", "wayland", false, false, nullptr,
          "the Wayland display \"wayland-0\" needs XDG_RUNTIME_DIR, which is unset"},
         {"wayland beside an X display", "wayland", true, true, nullptr,
-         "SDL could not open the display \"wayland-0\""},
+         "the Wayland display \"wayland-0\" cannot be opened: "},
         {"wayland with WAYLAND_DISPLAY", "wayland", true, true, "basin-absent-0",
-         "SDL could not open the display \"basin-absent-0\""},
+         "the Wayland display \"basin-absent-0\" cannot be opened: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

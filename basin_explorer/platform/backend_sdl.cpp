@@ -311,6 +311,23 @@ int virtualKey(SDL_Keycode key)
     }
 }
 
+// Client pixels to one of SDL's window units: on Wayland at an output scale
+// of 2 the window draws two pixels for each unit of the compositor's (SDL's
+// window size and pointer positions), so that the picture is drawn at the
+// screen's own resolution, not stretched by the compositor; 1 elsewhere.
+int pixelsPerPoint()
+{
+    int width = 0;
+    int height = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    if (!sdl.onWayland || !sdl.window)
+        return 1;
+    SDL_GetWindowSize(sdl.window, &width, &height);
+    SDL_GetWindowSizeInPixels(sdl.window, &pixelWidth, &pixelHeight);
+    return width > 0 && pixelWidth >= width ? pixelWidth / width : 1;
+}
+
 bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
 {
     switch (button.button) {
@@ -332,25 +349,35 @@ bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
 
 bool translateWindowEvent(const SDL_WindowEvent& window, BackendEvent* event)
 {
-    switch (window.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (window.data1 == sdl.clientWidth && window.data2 == sdl.clientHeight)
-            return false;
-        sdl.clientWidth = window.data1;
-        sdl.clientHeight = window.data2;
-        event->kind = BackendResized;
-        event->width = window.data1;
-        event->height = window.data2;
-        return true;
-    case SDL_WINDOWEVENT_EXPOSED:
-        event->kind = BackendExposed;
-        return true;
-    case SDL_WINDOWEVENT_CLOSE:
-        event->kind = BackendCloseRequested;
-        return true;
-    default:
-        return false;
+    const int scale = pixelsPerPoint();
+    int width = 0;
+    int height = 0;
+    if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // Each size that SDL reports, in turn, not only the latest.
+        width = window.data1 * scale;
+        height = window.data2 * scale;
+    } else {
+        // A new output scale changes the pixels without a size of SDL's own
+        // changing; SDL tells of it with some other window event.
+        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
     }
+    BackendEvent other = {};
+    if (window.event == SDL_WINDOWEVENT_EXPOSED)
+        other.kind = BackendExposed;
+    else if (window.event == SDL_WINDOWEVENT_CLOSE)
+        other.kind = BackendCloseRequested;
+    if (width > 0 && height > 0 && (width != sdl.clientWidth || height != sdl.clientHeight)) {
+        sdl.clientWidth = width;
+        sdl.clientHeight = height;
+        event->kind = BackendResized;
+        event->width = width;
+        event->height = height;
+        // The event itself comes next.
+        sdl.pending = other;
+        return true;
+    }
+    *event = other;
+    return other.kind != BackendNoEvent;
 }
 
 // SDL_QUIT follows the close of the last window; the close itself is what
@@ -372,8 +399,8 @@ bool translate(const SDL_Event& in, BackendEvent* event)
         if (in.motion.windowID != sdl.windowId)
             return false;
         event->kind = BackendPointerMoved;
-        event->x = in.motion.x;
-        event->y = in.motion.y;
+        event->x = in.motion.x * pixelsPerPoint();
+        event->y = in.motion.y * pixelsPerPoint();
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -404,15 +431,18 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     // SDL has no window without pixels; an empty client area asks for one.
     const int width = *clientWidth > 0 ? *clientWidth : 1;
     const int height = *clientHeight > 0 ? *clientHeight : 1;
+    // On Wayland the size asked for is in the compositor's units, and the
+    // client area has as many pixels as the output shows in it.
     sdl.window = SDL_CreateWindow(title, left, top, width, height,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                      (sdl.onWayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     if (!sdl.window)
         return failWith("SDL could not create the window");
     sdl.windowId = SDL_GetWindowID(sdl.window);
     // SDL puts a cursor on the windows that exist when it is set.
     if (sdl.arrow)
         SDL_SetCursor(sdl.arrow);
-    SDL_GetWindowSize(sdl.window, clientWidth, clientHeight);
+    SDL_GetWindowSizeInPixels(sdl.window, clientWidth, clientHeight);
     sdl.clientWidth = *clientWidth;
     sdl.clientHeight = *clientHeight;
     SDL_SysWMinfo info;
@@ -453,6 +483,7 @@ void backendCloseWindow()
         SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
     sdl.windowId = 0;
+    sdl.pending = {};
     sdl.display = nullptr;
 }
 
@@ -504,7 +535,7 @@ RECT backendClientRect()
     int width = 0;
     int height = 0;
     if (sdl.window)
-        SDL_GetWindowSize(sdl.window, &width, &height);
+        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
     return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
@@ -531,13 +562,19 @@ POINT backendCursorPos()
     int y = 0;
     SDL_GetMouseState(&x, &y);
     const POINT origin = backendClientOrigin();
-    return {origin.x + x, origin.y + y};
+    const int scale = pixelsPerPoint();
+    return {origin.x + x * scale, origin.y + y * scale};
 }
 
 bool backendNextEvent(BackendEvent* event, bool wait)
 {
     if (!sdl.started)
         return false;
+    if (sdl.pending.kind != BackendNoEvent) {
+        *event = sdl.pending;
+        sdl.pending = {};
+        return true;
+    }
     SDL_Event in;
     for (;;) {
         if (wait) {

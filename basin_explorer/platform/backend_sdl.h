@@ -64,9 +64,11 @@ struct Sdl {
     // The X11 connection and window, when SDL runs on X11.
     Display* display;
     ::Window xWindow;
-    // The client size last reported to the layer.
+    // The client size last reported to the layer, in pixels.
     int clientWidth;
     int clientHeight;
+    // An event that a resize reported before it is the next to go.
+    BackendEvent pending;
     char failure[512];
 };
 

@@ -26,7 +26,7 @@ std::string sceneGraph(const WestonSession& session)
 } // namespace
 
 bool startWeston(WestonSession& session, const std::string& xDisplay, int width, int height,
-                 std::string& error)
+                 std::string& error, int scale)
 {
     const std::string weston = pathTo("weston");
     if (weston.empty()) {
@@ -44,6 +44,7 @@ bool startWeston(WestonSession& session, const std::string& xDisplay, int width,
     session.xDisplay = xDisplay;
     session.outputWidth = width;
     session.outputHeight = height;
+    session.scale = scale;
     std::vector<std::string> arguments = {"--socket=" + session.socket, "--idle-time=0",
                                           "--log=" + session.runtimeFolder + "/weston.log"};
     std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + session.runtimeFolder,
@@ -56,7 +57,7 @@ bool startWeston(WestonSession& session, const std::string& xDisplay, int width,
         for (const std::string& argument :
              {std::string("--backend=x11-backend.so"), std::string("--use-pixman"),
               std::string("--debug"), "--width=" + std::to_string(width),
-              "--height=" + std::to_string(height)})
+              "--height=" + std::to_string(height), "--scale=" + std::to_string(scale)})
             arguments.push_back(argument);
         environment.push_back("DISPLAY=" + xDisplay);
     }
@@ -126,10 +127,10 @@ Geometry westonWindow(const WestonSession& session, const char* title)
         std::sscanf(graph.c_str() + position, "position: (%d, %d) -> (%d, %d)", &left, &top,
                     &right, &bottom) != 4)
         return area;
-    area.x = left;
-    area.y = top;
-    area.width = right - left;
-    area.height = bottom - top;
+    area.x = left * session.scale;
+    area.y = top * session.scale;
+    area.width = (right - left) * session.scale;
+    area.height = (bottom - top) * session.scale;
     return area;
 }
 
@@ -152,8 +153,10 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
 bool westonPointerTo(const WestonSession& session, int x, int y)
 {
     // Out past the output's bottom-right corner, then in at the place.
-    return xdotool(session.xDisplay, "mousemove --sync " + std::to_string(session.outputWidth + 20) +
-                                         " " + std::to_string(session.outputHeight + 20) +
+    return xdotool(session.xDisplay, "mousemove --sync " +
+                                         std::to_string(session.outputWidth * session.scale + 20) +
+                                         " " +
+                                         std::to_string(session.outputHeight * session.scale + 20) +
                                          " sleep 0.05 mousemove --sync " + std::to_string(x) +
                                          " " + std::to_string(y) + " sleep 0.05");
 }

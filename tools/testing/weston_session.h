@@ -18,16 +18,18 @@ struct WestonSession {
     std::string runtimeFolder; // XDG_RUNTIME_DIR, made for this session
     std::string socket;        // WAYLAND_DISPLAY, a name in runtimeFolder
     std::string xDisplay;      // the X server it is nested in, or empty: headless
-    int outputWidth = 0;
+    int outputWidth = 0; // in weston's units
     int outputHeight = 0;
+    int scale = 1;       // screen pixels to one of weston's units
 };
 
 // Starts weston nested in the X server `xDisplay` with an output of
-// width x height at the root window's top-left corner, or on the headless
-// backend where `xDisplay` is empty; waits until its socket is there and its
-// desktop is drawn. On failure returns false with a one-line reason.
+// width x height of its units at the root window's top-left corner, each
+// unit `scale` x `scale` pixels of the screen, or on the headless backend
+// where `xDisplay` is empty; waits until its socket is there and its desktop
+// is drawn. On failure returns false with a one-line reason.
 bool startWeston(WestonSession& session, const std::string& xDisplay, int width, int height,
-                 std::string& error);
+                 std::string& error, int scale = 1);
 // Ends the compositor (SIGKILL, by its process id) and removes its folder.
 void stopWeston(WestonSession& session);
 
@@ -37,9 +39,9 @@ void stopWeston(WestonSession& session);
 std::vector<std::string> waylandEnvironment(const WestonSession& session);
 
 // Where weston shows the top-level window titled `title`: its surface's
-// place on the output and its size, which for a window without decorations
-// of the compositor's own is the client area. Nothing (all zero) until there
-// is one.
+// place and size on the X server's screen (in pixels, whatever the output's
+// scale), which for a window without decorations of the compositor's own is
+// the client area. Nothing (all zero) until there is one.
 Geometry westonWindow(const WestonSession& session, const char* title);
 // Waits until westonWindow gives an area that `accept` takes (a first one,
 // a new size), for timeoutSeconds at most; the last area read.
@@ -47,7 +49,7 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
                              bool (*accept)(const Geometry& area, const Geometry& before),
                              const Geometry& before, double timeoutSeconds);
 
-// Moves the pointer to (x, y) of the output so that weston's pointer lands
+// Moves the pointer to (x, y) of the screen so that weston's pointer lands
 // there exactly: weston follows the X pointer by relative motion, but takes
 // the place where it comes in from outside its window as it is.
 bool westonPointerTo(const WestonSession& session, int x, int y);

@@ -95,10 +95,10 @@ protected:
     // weston nested in the Xvfb with an output of width x height at the
     // screen's top-left corner, and the program on it (held to one core,
     // where a pass must take long).
-    void startNested(int width, int height, bool oneCore = false)
+    void startNested(int width, int height, bool oneCore = false, int scale = 1)
     {
         std::string error;
-        ASSERT_TRUE(startWeston(weston, x.display, width, height, error)) << error;
+        ASSERT_TRUE(startWeston(weston, x.display, width, height, error, scale)) << error;
         const std::string path = oneCore ? pathTo("taskset") : std::string(BASIN_EXPLORER_PATH);
         const std::vector<std::string> arguments =
             oneCore ? std::vector<std::string>{"-c", std::to_string(firstCpu()), BASIN_EXPLORER_PATH}
@@ -111,7 +111,10 @@ protected:
 
     // The pointer on weston's panel, away from every picture: weston draws
     // its cursor into the output that the test reads.
-    void parkPointer() { ASSERT_TRUE(westonPointerTo(weston, weston.outputWidth / 2, 16)); }
+    void parkPointer()
+    {
+        ASSERT_TRUE(westonPointerTo(weston, weston.outputWidth * weston.scale / 2, 16 * weston.scale));
+    }
 
     void expectPicture(ViewState view, const char* caption)
     {
@@ -135,8 +138,8 @@ protected:
     // its own, puts the caption's middle and its close button: a bar 24
     // pixels high over the client area, the button 16 pixels in from its
     // right end.
-    int captionY() const { return area.y - 12; }
-    int closeButtonX() const { return area.x + area.width - 16; }
+    int captionY() const { return area.y - 12 * weston.scale; }
+    int closeButtonX() const { return area.x + area.width - 16 * weston.scale; }
 
     XSession x;
     WestonSession weston;
@@ -196,6 +199,33 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
     ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(readStderr(program), "");
+}
+
+// At an output scale of 2 the client area has two pixels for each of the
+// compositor's units each way, and the picture is drawn in all of them: the
+// compositor shows the window's pixels one for one, never stretched. The
+// pointer's place comes in the compositor's units, so clicks at even pixels
+// are exact.
+class WindowWaylandScale2 : public WindowWaylandTest {
+protected:
+    const char* screen() const override { return "1700x1300x24"; }
+};
+
+TEST_F(WindowWaylandScale2, PicturesInTheOutputsOwnPixels)
+{
+    startNested(800, 600, false, 2);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(area.width, 584);
+    EXPECT_EQ(area.height, 550);
+    expectPicture(InitialView, "start-up");
+    const int clickX = 200;
+    const int clickY = 100;
+    ASSERT_TRUE(westonPointerTo(weston, area.x + clickX, area.y + clickY));
+    ASSERT_TRUE(xdotool(x.display, "click 1"));
+    expectPicture(clickedView(InitialView, Geometry{0, 0, area.width, area.height}, clickX, clickY,
+                              zoomIn),
+                  "after a left click");
 }
 
 // weston's headless backend offers no seat, where SDL's Wayland driver

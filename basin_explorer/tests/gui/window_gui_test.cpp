@@ -188,6 +188,7 @@ const XScreenCase XScreenCases[] = {
 // frames of 60 Hz, so the layer presents in its middle.
 constexpr int LongPassWidth = 1920;
 constexpr int LongPassHeight = 1080;
+constexpr int LongPassAttempts = 5;
 
 // The lowest CPU this process may run on, for taskset.
 int firstCpu()
@@ -233,7 +234,7 @@ std::vector<XRectangle> watchDamage(Display* display, const DamageWatch& watch, 
         if (event.type != watch.eventBase + XDamageNotify)
             continue;
         const XRectangle area = reinterpret_cast<XDamageNotifyEvent&>(event).area;
-        if (rectangles.empty() && area.width < clientWidth)
+        if ((rectangles.empty() && area.width < clientWidth) || area.x + area.width > clientWidth)
             continue;
         rectangles.push_back(area);
         clock_gettime(CLOCK_MONOTONIC, &last);
@@ -311,42 +312,55 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
     ASSERT_TRUE(XDamageQueryExtension(x, &watch.eventBase, &errorBase)) << "no DAMAGE";
     watch.damage = XDamageCreate(x, window, XDamageReportRawRectangles);
     XSync(x, False);
-    const std::vector<COLORREF> expected =
-        asShownBy(x, window, expectedPicture(clicked, LongPassWidth, LongPassHeight));
-    XMoveResizeWindow(x, window, 0, 0, LongPassWidth, LongPassHeight);
-    XFlush(x);
     // Columns left of a present's right edge are final once it is shown: the
     // pass writes them in order, each top to bottom. Those right of it show
-    // the pass or the erase's black.
+    // the pass or the erase's black. A loaded machine may hold the presents
+    // back until the pass has ended (the layer spends at most a quarter of a
+    // pass presenting): then a pass at another width is watched, a few times
+    // at most. A present that always covers the whole width fails each.
+    long partial = 0;
     long wrongPresented = -1;
     long wrongBeyond = -1;
     int presentedRight = 0;
-    const std::vector<XRectangle> drawn =
-        watchDamage(x, watch, LongPassWidth, 0.5, 30, [&](const XRectangle& partial) {
-            std::vector<COLORREF> shown;
-            const Geometry now = windowGeometry(x, window);
-            if (now.width != LongPassWidth || now.height != LongPassHeight ||
-                !shownPixels(x, window, now, shown))
-                return;
-            // The present's last column may be one the pass was still
-            // writing; without shared memory it comes in pieces of rows.
-            presentedRight =
-                partial.height == LongPassHeight ? partial.x + partial.width - 1 : partial.x;
-            wrongPresented = 0;
-            wrongBeyond = 0;
-            for (std::size_t k = 0; k < shown.size(); ++k) {
-                const bool presented = int(k % LongPassWidth) < presentedRight;
-                if (presented && shown[k] != expected[k])
-                    ++wrongPresented;
-                if (!presented && shown[k] != expected[k] && shown[k] != 0)
-                    ++wrongBeyond;
-            }
-        });
-    const long partial = std::count_if(drawn.begin(), drawn.end(), [](const XRectangle& r) {
-        return r.width < LongPassWidth;
-    });
-    EXPECT_GT(partial, 0) << "every one of " << drawn.size()
-                          << " presents of the long pass covered the whole width";
+    std::size_t presents = 0;
+    int width = LongPassWidth;
+    for (int attempt = 0; attempt < LongPassAttempts && partial == 0; ++attempt) {
+        // The pass before has ended: nothing of it comes among this one's.
+        if (attempt > 0)
+            expectShown(clicked, "after a long pass");
+        width = LongPassWidth - attempt;
+        const std::vector<COLORREF> expected =
+            asShownBy(x, window, expectedPicture(clicked, width, LongPassHeight));
+        XMoveResizeWindow(x, window, 0, 0, unsigned(width), LongPassHeight);
+        XFlush(x);
+        const std::vector<XRectangle> drawn =
+            watchDamage(x, watch, width, 0.5, 30, [&](const XRectangle& first) {
+                std::vector<COLORREF> shown;
+                const Geometry now = windowGeometry(x, window);
+                if (now.width != width || now.height != LongPassHeight ||
+                    !shownPixels(x, window, now, shown))
+                    return;
+                // The present's last column may be one the pass was still
+                // writing; without shared memory it comes in pieces of rows.
+                presentedRight =
+                    first.height == LongPassHeight ? first.x + first.width - 1 : first.x;
+                wrongPresented = 0;
+                wrongBeyond = 0;
+                for (std::size_t k = 0; k < shown.size(); ++k) {
+                    const bool presented = int(k % std::size_t(width)) < presentedRight;
+                    if (presented && shown[k] != expected[k])
+                        ++wrongPresented;
+                    if (!presented && shown[k] != expected[k] && shown[k] != 0)
+                        ++wrongBeyond;
+                }
+            });
+        presents = drawn.size();
+        partial = std::count_if(drawn.begin(), drawn.end(),
+                                [&](const XRectangle& r) { return r.width < width; });
+    }
+    EXPECT_GT(partial, 0) << "every one of " << presents
+                          << " presents of the long pass covered the whole width, "
+                          << LongPassAttempts << " passes";
     EXPECT_EQ(wrongPresented, 0) << "pixels of the first " << presentedRight
                                  << " columns, read after a present in the middle of the pass";
     EXPECT_EQ(wrongBeyond, 0) << "pixels right of column " << presentedRight

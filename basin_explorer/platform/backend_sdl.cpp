@@ -1,13 +1,25 @@
-// The SDL2 backend: the layer's window as a real desktop window (X11, or
-// Wayland through Xwayland). This file starts SDL on a driver that can show
-// a desktop window, opens and closes the window, translates SDL's events into
+// The SDL2 backend: the layer's window as a real desktop window, on X11 or
+// on Wayland itself. This file starts SDL on a driver that can show a
+// desktop window, opens and closes the window, translates SDL's events into
 // BackendEvents and holds the backend's calls; on X11 it reads pointer and
-// window positions from the X server at the moment they are asked for. Where
-// the X visual allows (a screen of depth 24 or 30) presents go to the X window
-// through backend_sdl_x11.cpp; elsewhere each present copies what changed
-// straight into SDL's window surface, in the surface's own pixel format, and
-// updates only that part of the window. It is not a renderer: no textures, no
-// GPU, nothing drawn but the layer's pixels.
+// window positions from the X server at the moment they are asked for. How
+// the pixels reach the screen is chosen in one place, findPresentPath, by
+// the driver that SDL started: on X11 where the visual allows (a screen of
+// depth 24 or 30) through backend_sdl_x11.cpp, else each present copies what
+// changed straight into SDL's window surface, in the surface's own pixel
+// format, and updates only that part of the window; on Wayland through a
+// renderer's texture in backend_sdl_wayland.cpp. Nothing is drawn but the
+// layer's pixels.
+//
+// Implements: one top-level window (title, WM_CLASS, place, size, shown or
+// hidden), resize and expose, close requests, mouse buttons and motion, the
+// keys of virtualKey, the cursor's and the client area's screen positions,
+// presents of what changed; on Wayland at an output scale of 2 a client area
+// in the output's pixels.
+// Not implemented: more than one window, key repeat counts beyond one, the
+// cursor's shape (every predefined cursor is the arrow), a window's place on
+// a Wayland screen (there is none to learn: the window is a screen of its
+// own), fractional output scales (SDL 2.26 has none).
 #include "backend_sdl.h"
 
 #include <SDL_syswm.h>

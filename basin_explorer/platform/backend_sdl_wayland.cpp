@@ -13,6 +13,13 @@
 // gives clients no global coordinates), so the layer's screen is the
 // window's own: the client area sits just inside the layer's fixed frame,
 // whose outer corner is the screen's origin.
+//
+// Implements: the refusal of a display without a seat or that does not
+// answer, presents of what changed into the texture, the end of a lost
+// connection.
+// Not implemented: presents of less than the whole texture to the
+// compositor (each present draws and swaps all of it), client areas beyond
+// the renderer's largest texture (their top-left part is shown).
 #include "backend_sdl.h"
 
 #include <SDL_syswm.h>

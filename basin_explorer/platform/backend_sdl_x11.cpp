@@ -7,6 +7,11 @@
 // connection and no window of its own: both are SDL's, found in the state
 // that backend_sdl.cpp keeps; and it is no renderer, nothing but the layer's
 // pixels goes to the window.
+//
+// Implements: presents at depths 24 and 30 (shared memory, or plain requests
+// of what changed), the end of a lost connection or a destroyed window.
+// Not implemented: visuals of other depths (backend_sdl.cpp then uses SDL's
+// window surface), colour maps (the window takes the TrueColor visual).
 #include "backend_sdl.h"
 
 #include <SDL_syswm.h>

@@ -16,8 +16,8 @@
 // keys of virtualKey, the cursor's and the client area's screen positions,
 // presents of what changed; on Wayland at an output scale of 2 a client area
 // in the output's pixels.
-// Not implemented: more than one window, key repeat counts beyond one, the
-// cursor's shape (every predefined cursor is the arrow), a window's place on
+// Not implemented: more than one window, the cursor's shape (every
+// predefined cursor is the arrow), a window's place on
 // a Wayland screen (there is none to learn: the window is a screen of its
 // own), fractional output scales (SDL 2.26 has none).
 #include "backend_sdl.h"

@@ -291,9 +291,9 @@ bool prepareXPath()
     if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
         !attributes.visual)
         return false;
-    // SDL prefers a DirectColor visual where there is one, and gives it a
-    // colour map of straight ramps: a pixel then means what it would in
-    // TrueColor.
+    // backend_sdl.cpp asks SDL for the TrueColor visual; a screen that has
+    // only DirectColor ones gets SDL's colour map of straight ramps, where at
+    // 8 bits or more a channel a pixel means what it would in TrueColor.
     if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)
         return false;
     int formats = 0;

@@ -448,8 +448,12 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     sdl.window = SDL_CreateWindow(title, left, top, width, height,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                       (sdl.onWayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
-    if (!sdl.window)
-        return failWith("SDL could not create the window");
+    if (!sdl.window) {
+        char what[256];
+        std::snprintf(what, sizeof what, "SDL could not create a window on the display \"%s\"",
+                      sdl.displayName);
+        return failWith(what);
+    }
     sdl.windowId = SDL_GetWindowID(sdl.window);
     // SDL puts a cursor on the windows that exist when it is set.
     if (sdl.arrow)

@@ -247,12 +247,13 @@ TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
 // The compositor killed while a pass draws: the window is maximised on a
 // large output, the program held to one core, and weston killed as soon as
 // its scene graph shows the window at the new size, that is after the pass's
-// first present. Empty when the program kept its promise.
+// first present; or killed while the program waits for input. Empty when the
+// program kept its promise.
 class WindowWaylandLoss : public WindowWaylandTest {
 protected:
     const char* screen() const override { return "1960x1120x24"; }
 
-    std::string killCompositorMidPass()
+    std::string killCompositor(bool duringPass)
     {
         startNested(1920, 1080, true);
         if (HasFatalFailure())
@@ -262,12 +263,13 @@ protected:
             waitForPictureIn(x.connection, area, InitialView, PictureAppearsSeconds);
         if (first.differing != 0)
             return "start-up picture: " + describe(first);
-        if (!westonPointerTo(weston, area.x + area.width / 2, captionY()) ||
-            !xdotool(x.display, "click --repeat 2 --delay 80 1"))
+        if (duringPass && (!westonPointerTo(weston, area.x + area.width / 2, captionY()) ||
+                           !xdotool(x.display, "click --repeat 2 --delay 80 1")))
             return "xdotool failed";
         const Geometry before = area;
-        area = waitForWestonWindow(weston, Title, anotherSize, before, WindowAppearsSeconds);
-        if (!anotherSize(area, before))
+        if (duringPass)
+            area = waitForWestonWindow(weston, Title, anotherSize, before, WindowAppearsSeconds);
+        if (duringPass && !anotherSize(area, before))
             return "the window was not maximised";
         kill(weston.compositor.pid, SIGKILL);
         int status = 0;
@@ -281,14 +283,19 @@ protected:
 
 TEST_F(WindowWaylandLoss, TheCompositorKilledMidPassEndsTheProgramWithOneLine)
 {
-    EXPECT_EQ(killCompositorMidPass(), "");
+    EXPECT_EQ(killCompositor(true), "");
+}
+
+TEST_F(WindowWaylandLoss, TheCompositorKilledWhileTheProgramWaitsEndsItWithOneLine)
+{
+    EXPECT_EQ(killCompositor(false), "");
 }
 
 TEST_F(WindowWaylandLoss, TheCompositorKilledMidPassTwentyTimes)
 {
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
-        ASSERT_EQ(killCompositorMidPass(), "");
+        ASSERT_EQ(killCompositor(true), "");
     }
 }
 

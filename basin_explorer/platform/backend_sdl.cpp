@@ -17,9 +17,9 @@
 // presents of what changed; on Wayland at an output scale of 2 a client area
 // in the output's pixels.
 // Not implemented: more than one window, the cursor's shape (every
-// predefined cursor is the arrow), a window's place on
-// a Wayland screen (there is none to learn: the window is a screen of its
-// own), fractional output scales (SDL 2.26 has none).
+// predefined cursor is the arrow), a window's place on a Wayland screen
+// (there is none to learn: the window is a screen of its own), fractional
+// output scales (SDL 2.26 has none).
 #include "backend_sdl.h"
 
 #include <SDL_syswm.h>
@@ -368,7 +368,7 @@ bool translateWindowEvent(const SDL_WindowEvent& window, BackendEvent* event)
         // Each size that SDL reports, in turn, not only the latest.
         width = window.data1 * scale;
         height = window.data2 * scale;
-    } else {
+    } else if (sdl.onWayland) {
         // A new output scale changes the pixels without a size of SDL's own
         // changing; SDL tells of it with some other window event.
         SDL_GetWindowSizeInPixels(sdl.window, &width, &height);

@@ -145,7 +145,7 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
         area = westonWindow(session, title);
         if (area.width > 0 && accept(area, before))
             return area;
-        sleepFor(0.05);
+        sleepFor(0.01);
     } while (secondsSince(start) < timeoutSeconds);
     return area;
 }

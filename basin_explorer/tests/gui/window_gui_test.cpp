@@ -190,15 +190,17 @@ constexpr int LongPassWidth = 1920;
 constexpr int LongPassHeight = 1080;
 constexpr int LongPassAttempts = 5;
 
-// The lowest CPU this process may run on, for taskset.
-int firstCpu()
+// One of the CPUs this process may run on, for taskset: another for each
+// test process, so that tests run side by side do not share one core.
+int oneCpu()
 {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
         return 0;
+    int skip = int(getpid() % CPU_COUNT(&cpus));
     for (int k = 0; k < CPU_SETSIZE; ++k)
-        if (CPU_ISSET(k, &cpus))
+        if (CPU_ISSET(k, &cpus) && skip-- == 0)
             return k;
     return 0;
 }
@@ -280,7 +282,7 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
     }
     // One core: the long pass takes several frames wherever it runs.
     program = startProgram("/usr/bin/taskset",
-                           {"-c", std::to_string(firstCpu()), BASIN_EXPLORER_PATH},
+                           {"-c", std::to_string(oneCpu()), BASIN_EXPLORER_PATH},
                            displayEnvironment(session.display), true);
     const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
     ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";

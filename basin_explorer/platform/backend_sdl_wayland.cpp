@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -172,11 +173,12 @@ void endIfWaylandLost()
 
 bool prepareWaylandPath()
 {
-    // Presents never wait for the compositor's frame: a window that is
-    // hidden or covered gets no frame callbacks, and the pass must go on.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Presents never wait for the compositor's frame, whatever the
+    // environment asks: a window that is hidden or covered gets no frame
+    // callbacks, and the pass must go on.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
     // Pixels are copied one to one, never filtered.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
     wayland.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
     SDL_RendererInfo info;
     if (!wayland.renderer || SDL_GetRendererInfo(wayland.renderer, &info) != 0)

@@ -134,9 +134,9 @@ long countDiffering(const std::vector<COLORREF>& shown, const std::vector<COLORR
     return differing;
 }
 
-PictureWait waitForPictureAt(Display* display, Window window, Geometry (*where)(void*),
-                             void* context, ViewState view, int width, int height,
-                             double timeoutSeconds)
+// Polls the fixed area where one is given, else wherever the window is.
+PictureWait pollForPicture(Display* display, Window window, const Geometry* fixed,
+                           ViewState view, int width, int height, double timeoutSeconds)
 {
     PictureWait wait;
     const std::vector<COLORREF> expected =
@@ -146,7 +146,7 @@ PictureWait waitForPictureAt(Display* display, Window window, Geometry (*where)(
     clock_gettime(CLOCK_MONOTONIC, &began);
     std::vector<COLORREF> shown;
     do {
-        const Geometry area = where(context);
+        const Geometry area = fixed ? *fixed : windowGeometry(display, window);
         if (area.width == width && area.height == height &&
             shownPixels(display, window, area, shown)) {
             wait.differing = countDiffering(shown, expected, width, wait);
@@ -158,38 +158,18 @@ PictureWait waitForPictureAt(Display* display, Window window, Geometry (*where)(
     return wait;
 }
 
-struct WindowOnScreen {
-    Display* display;
-    Window window;
-};
-
-Geometry whereTheWindowIs(void* context)
-{
-    const WindowOnScreen* on = static_cast<WindowOnScreen*>(context);
-    return windowGeometry(on->display, on->window);
-}
-
-Geometry theFixedArea(void* context)
-{
-    return *static_cast<Geometry*>(context);
-}
-
 } // namespace
 
 PictureWait waitForPicture(Display* display, Window window, ViewState view, int width,
                            int height, double timeoutSeconds)
 {
-    WindowOnScreen on = {display, window};
-    return waitForPictureAt(display, window, whereTheWindowIs, &on, view, width, height,
-                            timeoutSeconds);
+    return pollForPicture(display, window, nullptr, view, width, height, timeoutSeconds);
 }
 
 PictureWait waitForPictureIn(Display* display, const Geometry& area, ViewState view,
                              double timeoutSeconds)
 {
-    Geometry fixed = area;
-    return waitForPictureAt(display, 0, theFixedArea, &fixed, view, area.width, area.height,
-                            timeoutSeconds);
+    return pollForPicture(display, 0, &area, view, area.width, area.height, timeoutSeconds);
 }
 
 std::string describe(const PictureWait& wait)

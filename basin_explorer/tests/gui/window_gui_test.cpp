@@ -184,6 +184,12 @@ const XScreenCase XScreenCases[] = {
     {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},
 };
 
+// GoogleTest names a failed case by its row's name.
+void PrintTo(const XScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // The size of the long pass: on one core a pass of 1920 x 1080 takes several
 // frames of 60 Hz, so the layer presents in its middle.
 constexpr int LongPassWidth = 1920;
@@ -398,6 +404,11 @@ const ClickCase ClickCases[] = {
     {"UnderOpenbox", Holder::Openbox},
     {"InAWindowOfTheTestsOwn", Holder::TestsOwnWindow},
 };
+
+void PrintTo(const ClickCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WindowGuiClicks : public XSessionTest, public ::testing::WithParamInterface<ClickCase> {
 protected:

@@ -129,12 +129,19 @@ protected:
     }
 
     // A size change that the compositor makes: waits for the window's new
-    // area.
+    // area, and then until it has stayed the same for a moment (a drag may
+    // still be reaching the window).
     void expectNewSize(const char* caption)
     {
         const Geometry before = area;
         area = waitForWestonWindow(weston, Title, anotherSize, before, WindowAppearsSeconds);
         ASSERT_TRUE(anotherSize(area, before)) << caption << ": the window kept its size";
+        Geometry last;
+        do {
+            last = area;
+            sleepFor(0.2);
+            area = westonWindow(weston, Title);
+        } while (anotherSize(area, last) || area.x != last.x || area.y != last.y);
     }
 
     // Where libdecor, which draws SDL's decorations on a compositor without

@@ -16,6 +16,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,7 @@ void PrintTo(const XScreenCase& c, std::ostream* out)
 constexpr int LongPassWidth = 1920;
 constexpr int LongPassHeight = 1080;
 constexpr int LongPassAttempts = 5;
+constexpr int DeepClicks = 8;
 
 // One of the CPUs this process may run on, for taskset: another for each
 // test process, so that tests run side by side do not share one core.
@@ -220,7 +222,8 @@ struct DamageWatch {
 // into it, from the first that covers the whole `clientWidth` (the server's
 // own changes of a move and resize come before it) until `quietSeconds` pass
 // without one or `limitSeconds` in all; `onFirstPartial` is called at once
-// for the first one after it that is narrower.
+// for the first one after it that ends left of the right edge: a present in
+// the middle of a pass, not its last.
 template <typename Call>
 std::vector<XRectangle> watchDamage(Display* display, const DamageWatch& watch, int clientWidth,
                                     double quietSeconds, double limitSeconds, Call onFirstPartial)
@@ -246,7 +249,7 @@ std::vector<XRectangle> watchDamage(Display* display, const DamageWatch& watch, 
             continue;
         rectangles.push_back(area);
         clock_gettime(CLOCK_MONOTONIC, &last);
-        if (!partialSeen && area.width < clientWidth) {
+        if (!partialSeen && area.x + area.width < clientWidth) {
             partialSeen = true;
             onFirstPartial(area);
         }
@@ -308,11 +311,22 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
     }
     expectShown(InitialView, "start-up");
     const Geometry area = windowGeometry(x, window);
+    // Deep about the origin first, where Newton's method takes many steps
+    // from every pixel: the long pass below then takes many frames.
+    const int centreX = area.x + area.width / 2;
+    const int centreY = area.y + area.height / 2;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(centreX) + " " +
+                                             std::to_string(centreY) + " click --repeat " +
+                                             std::to_string(DeepClicks) + " --delay 20 1"));
+    ViewState deep = InitialView;
+    for (int k = 0; k < DeepClicks; ++k)
+        deep = clickedView(deep, area, centreX, centreY, zoomIn);
+    expectShown(deep, "after left clicks at the centre");
     const int clickX = area.x + 120;
     const int clickY = area.y + 90;
     ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
                                              std::to_string(clickY) + " click 1"));
-    const ViewState clicked = clickedView(InitialView, area, clickX, clickY, zoomIn);
+    const ViewState clicked = clickedView(deep, area, clickX, clickY, zoomIn);
     expectShown(clicked, "after a left click");
 
     DamageWatch watch;
@@ -324,15 +338,18 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
     // pass writes them in order, each top to bottom. Those right of it show
     // the pass or the erase's black. A loaded machine may hold the presents
     // back until the pass has ended (the layer spends at most a quarter of a
-    // pass presenting): then a pass at another width is watched, a few times
-    // at most. A present that always covers the whole width fails each.
+    // pass presenting), or read the window only after it: then a pass at
+    // another width is watched, a few times at most. A present that always
+    // covers the whole width fails each.
     long partial = 0;
     long wrongPresented = -1;
     long wrongBeyond = -1;
+    long stillToCome = 0; // pixels of the pass not yet on the screen when it was read
     int presentedRight = 0;
     std::size_t presents = 0;
     int width = LongPassWidth;
-    for (int attempt = 0; attempt < LongPassAttempts && partial == 0; ++attempt) {
+    for (int attempt = 0; attempt < LongPassAttempts && (partial == 0 || stillToCome == 0);
+         ++attempt) {
         // The pass before has ended: nothing of it comes among this one's.
         if (attempt > 0)
             expectShown(clicked, "after a long pass");
@@ -343,10 +360,15 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
         XFlush(x);
         const std::vector<XRectangle> drawn =
             watchDamage(x, watch, width, 0.5, 30, [&](const XRectangle& first) {
+                // Held while the window is read, so that the read comes
+                // before the pass ends, however loaded the machine.
+                kill(program.pid, SIGSTOP);
                 std::vector<COLORREF> shown;
                 const Geometry now = windowGeometry(x, window);
-                if (now.width != width || now.height != LongPassHeight ||
-                    !shownPixels(x, window, now, shown))
+                const bool read = now.width == width && now.height == LongPassHeight &&
+                                  shownPixels(x, window, now, shown);
+                kill(program.pid, SIGCONT);
+                if (!read)
                     return;
                 // The present's last column may be one the pass was still
                 // writing; without shared memory it comes in pieces of rows.
@@ -354,21 +376,23 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
                     first.height == LongPassHeight ? first.x + first.width - 1 : first.x;
                 wrongPresented = 0;
                 wrongBeyond = 0;
+                stillToCome = 0;
                 for (std::size_t k = 0; k < shown.size(); ++k) {
                     const bool presented = int(k % std::size_t(width)) < presentedRight;
                     if (presented && shown[k] != expected[k])
                         ++wrongPresented;
-                    if (!presented && shown[k] != expected[k] && shown[k] != 0)
-                        ++wrongBeyond;
+                    if (!presented && shown[k] != expected[k])
+                        ++(shown[k] == 0 ? stillToCome : wrongBeyond);
                 }
             });
         presents = drawn.size();
         partial = std::count_if(drawn.begin(), drawn.end(),
-                                [&](const XRectangle& r) { return r.width < width; });
+                                [&](const XRectangle& r) { return r.x + r.width < width; });
     }
-    EXPECT_GT(partial, 0) << "every one of " << presents
-                          << " presents of the long pass covered the whole width, "
-                          << LongPassAttempts << " passes";
+    EXPECT_GT(partial, 0) << "each of " << presents
+                          << " presents of the long pass reached the right edge, in "
+                          << LongPassAttempts << " passes: none showed only what changed";
+    EXPECT_GT(stillToCome, 0) << "the window was never read before a long pass had ended";
     EXPECT_EQ(wrongPresented, 0) << "pixels of the first " << presentedRight
                                  << " columns, read after a present in the middle of the pass";
     EXPECT_EQ(wrongBeyond, 0) << "pixels right of column " << presentedRight

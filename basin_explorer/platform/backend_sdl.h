@@ -21,9 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Rows of pixels on their way to the screen, where they cannot be written
-// into the screen's own memory: 1 MiB.
-constexpr int StagePixels = 256 * 1024;
 
 // What presents into SDL's window surface keep; the X path keeps its own.
 struct SurfacePresenter {

@@ -21,8 +21,6 @@
 
 namespace {
 
-// Rows on their way to the canvas, at most this many pixels at a time: 1 MiB.
-constexpr int StagePixels = 256 * 1024;
 // Canvas pixels are RGBA bytes: COLORREF's order with an opaque alpha.
 constexpr LayerPixelFormat CanvasPixels = {0, 8, 16, 0xFF000000};
 

@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 // What presents into SDL's window surface keep; the X path keeps its own.
 struct SurfacePresenter {
     // The window surface last drawn into: a new one (after a resize) shows

@@ -35,10 +35,14 @@ struct Presenter {
     unsigned long masks[3]; // red, green, blue
     int shifts[3];          // of each channel's lowest bit in a pixel
     int bits[3];            // in each channel
-    // On a server with MIT-SHM, an image of the client area's size in
-    // memory shared with the server, which copies from it. A put is not
-    // waited for: the server copies while the pass goes on, and the next
-    // present waits for it only before it writes into the image again.
+    // On a server with MIT-SHM, an image in memory shared with the server,
+    // which copies from it: at least the client area's size, and kept when
+    // the window shrinks, so that a resize back costs no new image (a new
+    // one is memory that both sides touch for the first time, and made the
+    // first present at 4K cost two or three times a later one). Its rows are
+    // its own width apart, not the client area's. A put is not waited for:
+    // the server copies while the pass goes on, and the next present waits
+    // for it only before it writes into the image again.
     bool shmRefused;
     XShmSegmentInfo segment;
     XImage* image;
@@ -170,13 +174,15 @@ int noteShmRefusal(Display*, XErrorEvent*)
     return 0;
 }
 
-// A shared image of width x height, made when there is none of that size;
-// false where the server shares no memory with this client (another
-// machine, or no MIT-SHM), which then gets plain XPutImage requests.
+// A shared image that holds width x height pixels: the one there is where
+// it is large enough, else a new one of that size. Like the layer's own
+// pixel memory it does not shrink with the window. False where the server
+// shares no memory with this client (another machine, or no MIT-SHM), which
+// then gets plain XPutImage requests.
 bool sharedImage(int width, int height)
 {
     Presenter& p = x11.presenter;
-    if (p.image && p.image->width == width && p.image->height == height)
+    if (p.image && p.image->width >= width && p.image->height >= height)
         return true;
     dropSharedImage();
     if (p.shmRefused || !XShmQueryExtension(sdl.display))
@@ -330,10 +336,11 @@ bool prepareXPath()
 void putThroughX(int width, int height, RECT area)
 {
     Presenter& p = x11.presenter;
-    const bool wasShared = p.image && p.image->width == width && p.image->height == height;
+    // Every put sends only what it has just written into the image, at the
+    // image's own pitch: what the image holds elsewhere (of another size, or
+    // nothing yet) never reaches the window. A new size has all of the
+    // client area changed.
     if (sharedImage(width, height)) {
-        if (!wasShared)
-            area = {0, 0, width, height}; // a new image holds nothing yet
         if (p.putPending)
             XSync(sdl.display, False);
         convertForX(area, p.image->data + std::size_t(area.top) * p.image->bytes_per_line +

@@ -121,15 +121,34 @@ TEST_F(WindowGuiTest, APressAfterTheWindowShrankUnderAStillPointerIsOneClick)
     expectPicture(clickedView(InitialView, client(), x, y, zoomIn), "after the click");
 }
 
-TEST_F(WindowGuiTest, AResizeRedrawsAtTheNewSize)
+// One window resized in turn to each size, from the 292 x 275 it opens at.
+// A window that shrinks may keep the memory its rows went through at the
+// larger size, whose rows are then wider than the client area's.
+struct ResizeStep {
+    const char* what;
+    int width;
+    int height;
+};
+
+constexpr ResizeStep ResizeSteps[] = {
+    {"grown", 400, 300},
+    {"narrower and lower", 250, 180},
+    {"wider and higher, inside the largest size", 330, 290},
+    {"wider than ever", 420, 200},
+    {"higher than ever, narrower", 301, 350},
+};
+
+TEST_F(WindowGuiTest, EachResizeRedrawsAtTheNewSize)
 {
     expectPicture(InitialView, "start-up");
-    XResizeWindow(session.connection, window, 400, 300);
-    XSync(session.connection, False);
-    const Geometry area = client();
-    EXPECT_EQ(area.width, 400);
-    EXPECT_EQ(area.height, 300);
-    expectPicture(InitialView, "after the resize");
+    for (const ResizeStep& step : ResizeSteps) {
+        XResizeWindow(session.connection, window, unsigned(step.width), unsigned(step.height));
+        XSync(session.connection, False);
+        const Geometry area = client();
+        EXPECT_EQ(area.width, step.width) << step.what;
+        EXPECT_EQ(area.height, step.height) << step.what;
+        expectPicture(InitialView, step.what);
+    }
 }
 
 TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)

@@ -117,6 +117,14 @@ constexpr LayerPixelFormat ColorrefPixels = {0, 8, 16, 0};
 // `pitch` bytes apart (a multiple of 4) starting at the area's top-left
 // pixel. The part of `area` outside the client area is left as it was.
 void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format);
+// For a backend that cannot write into the screen's own memory: `area`'s
+// pixels through `stage` (StagePixels of them), a band of as many whole rows
+// as it holds at a time, in rows of the area's width; each band goes to
+// `put`, with the context given here and the band's part of `area`, before
+// the next one is copied. Nothing goes where a row is wider than the stage.
+typedef void (*LayerPutBand)(void* context, const RECT& band, std::uint32_t* rows);
+void layerPutThroughStage(const RECT& area, std::uint32_t* stage, LayerPixelFormat format,
+                          LayerPutBand put, void* context);
 // The pixel at (x, y) of the client area as it is in memory, for tests;
 // CLR_INVALID outside the client area.
 COLORREF layerPixel(int x, int y);

@@ -216,6 +216,22 @@ void forgetPixelSurface()
     p.surface = nullptr;
 }
 
+// One band of rows of COLORREFs in `stage` into the window surface
+// `screen`, by SDL's conversion.
+void blitBand(void* screen, const RECT& band, std::uint32_t*)
+{
+    SurfacePresenter& p = sdl.presenter;
+    const int width = band.right - band.left;
+    const int rows = band.bottom - band.top;
+    // The staged surface's rows are `width` pixels apart for this copy.
+    p.staged->w = width;
+    p.staged->h = rows;
+    p.staged->pitch = width * 4;
+    SDL_SetClipRect(p.staged, nullptr);
+    SDL_Rect to = {int(band.left), int(band.top), width, rows};
+    SDL_BlitSurface(p.staged, nullptr, static_cast<SDL_Surface*>(screen), &to);
+}
+
 // `area` into the window surface: straight into its memory where its pixels
 // are 32 bits of 8-bit channels (every desktop of 24 bits), else through
 // `stage` and SDL's conversion.
@@ -231,26 +247,13 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
                         {format->Rshift, format->Gshift, format->Bshift, 0});
         return;
     }
-    const int width = area.right - area.left;
     if (!p.staged) {
         p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
                                                       StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
         if (!p.staged)
             return;
     }
-    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
-    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
-        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
-        // The staged surface's rows are `width` pixels apart for this copy.
-        p.staged->w = width;
-        p.staged->h = rows;
-        p.staged->pitch = width * 4;
-        SDL_SetClipRect(p.staged, nullptr);
-        layerCopyPixels({area.left, top, area.right, top + rows}, sdl.stage, width * 4,
-                        ColorrefPixels);
-        SDL_Rect to = {int(area.left), int(top), width, rows};
-        SDL_BlitSurface(p.staged, nullptr, screen, &to);
-    }
+    layerPutThroughStage(area, sdl.stage, ColorrefPixels, blitBand, screen);
 }
 
 // How the window shows the layer's pixels, by the driver that SDL started:

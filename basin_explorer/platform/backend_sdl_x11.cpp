@@ -140,21 +140,26 @@ std::uint32_t widenChannel(std::uint32_t value, int bits)
     return value << (bits - 8) | value >> (16 - bits);
 }
 
-// The rows of `area` in the visual's pixel format, `pitch` bytes apart: the
-// layer copies them in place where every channel has 8 bits, else as
-// COLORREFs that are then widened channel by channel.
-void convertForX(const RECT& area, char* rows, int pitch)
+// The layout the layer copies pixels in for the X window: the visual's own
+// where every channel has 8 bits, else COLORREF's, which widenForX then
+// turns into the visual's.
+LayerPixelFormat copyFormatForX()
 {
     const Presenter& p = x11.presenter;
-    if (p.bits[0] == 8 && p.bits[1] == 8 && p.bits[2] == 8) {
-        layerCopyPixels(area, rows, pitch, {p.shifts[0], p.shifts[1], p.shifts[2], 0});
+    if (p.bits[0] == 8 && p.bits[1] == 8 && p.bits[2] == 8)
+        return {p.shifts[0], p.shifts[1], p.shifts[2], 0};
+    return ColorrefPixels;
+}
+
+// Rows of width x height pixels, `pitch` bytes apart, copied in
+// copyFormatForX's layout, turned into the visual's pixels in place.
+void widenForX(char* rows, int width, int height, int pitch)
+{
+    const Presenter& p = x11.presenter;
+    if (p.bits[0] == 8 && p.bits[1] == 8 && p.bits[2] == 8)
         return;
-    }
-    layerCopyPixels(area, rows, pitch, ColorrefPixels);
-    const int width = area.right - area.left;
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        std::uint32_t* row =
-            reinterpret_cast<std::uint32_t*>(rows + std::size_t(y - area.top) * pitch);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(rows + std::size_t(y) * pitch);
         for (int k = 0; k < width; ++k) {
             const std::uint32_t c = row[k];
             std::uint32_t pixel = 0;
@@ -228,41 +233,37 @@ bool sharedImage(int width, int height)
     return true;
 }
 
-// `area` to the X window in plain XPutImage requests, StagePixels at a time.
-void putInPieces(const RECT& area)
+// One band of rows, in copyFormatForX's layout, to the X window in a plain
+// XPutImage request.
+void putBand(void*, const RECT& band, std::uint32_t* rows)
 {
-    Presenter& p = x11.presenter;
-    const int width = area.right - area.left;
-    const int rowsAtOnce = StagePixels / width > 0 ? StagePixels / width : 1;
-    for (LONG top = area.top; top < area.bottom && width <= StagePixels; top += rowsAtOnce) {
-        const int rows = area.bottom - top < rowsAtOnce ? int(area.bottom - top) : rowsAtOnce;
-        convertForX({area.left, top, area.right, top + rows}, reinterpret_cast<char*>(sdl.stage),
-                    width * 4);
-        XImage image = {};
-        image.width = width;
-        image.height = rows;
-        image.format = ZPixmap;
-        image.data = reinterpret_cast<char*>(sdl.stage);
+    const Presenter& p = x11.presenter;
+    const int width = band.right - band.left;
+    const int height = band.bottom - band.top;
+    widenForX(reinterpret_cast<char*>(rows), width, height, width * 4);
+    XImage image = {};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(rows);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        image.byte_order = LSBFirst;
+    image.byte_order = LSBFirst;
 #else
-        image.byte_order = MSBFirst;
+    image.byte_order = MSBFirst;
 #endif
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = image.byte_order;
-        image.bitmap_pad = 32;
-        image.depth = p.depth;
-        image.bytes_per_line = width * 4;
-        image.bits_per_pixel = 32;
-        image.red_mask = p.masks[0];
-        image.green_mask = p.masks[1];
-        image.blue_mask = p.masks[2];
-        if (!XInitImage(&image))
-            return;
-        XPutImage(sdl.display, sdl.xWindow, p.gc, &image, 0, 0, area.left, top, unsigned(width),
-                  unsigned(rows));
-    }
-    XFlush(sdl.display);
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = image.byte_order;
+    image.bitmap_pad = 32;
+    image.depth = p.depth;
+    image.bytes_per_line = width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = p.masks[0];
+    image.green_mask = p.masks[1];
+    image.blue_mask = p.masks[2];
+    if (!XInitImage(&image))
+        return;
+    XPutImage(sdl.display, sdl.xWindow, p.gc, &image, 0, 0, band.left, band.top, unsigned(width),
+              unsigned(height));
 }
 
 } // namespace
@@ -343,9 +344,11 @@ void putThroughX(int width, int height, RECT area)
     if (sharedImage(width, height)) {
         if (p.putPending)
             XSync(sdl.display, False);
-        convertForX(area, p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
-                              std::size_t(area.left) * 4,
-                    p.image->bytes_per_line);
+        char* first = p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
+                      std::size_t(area.left) * 4;
+        layerCopyPixels(area, first, p.image->bytes_per_line, copyFormatForX());
+        widenForX(first, int(area.right - area.left), int(area.bottom - area.top),
+                  p.image->bytes_per_line);
         XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(area.left), int(area.top),
                      int(area.left), int(area.top), unsigned(area.right - area.left),
                      unsigned(area.bottom - area.top), False);
@@ -353,7 +356,8 @@ void putThroughX(int width, int height, RECT area)
         p.putPending = true;
         return;
     }
-    putInPieces(area);
+    layerPutThroughStage(area, sdl.stage, copyFormatForX(), putBand, nullptr);
+    XFlush(sdl.display);
 }
 
 void forgetXPath()

@@ -185,6 +185,15 @@ EM_JS(void, webPutPixels, (const void* rgba, int left, int top, int width, int h
     web.context.putImageData(web.image, left, top);
 });
 
+namespace {
+
+void putBand(void*, const RECT& band, std::uint32_t* rows)
+{
+    webPutPixels(rows, band.left, band.top, band.right - band.left, band.bottom - band.top);
+}
+
+} // namespace
+
 const char* backendOpenWindow(const char*, const char* title, bool, int, int, int* clientWidth,
                               int* clientHeight)
 {
@@ -245,17 +254,7 @@ void backendPresent(int width, int height, RECT changed)
     // A canvas that was just resized shows nothing: it gets everything.
     if (webSizeCanvas(width < 0 ? 0 : width, height < 0 ? 0 : height))
         changed = {0, 0, width, height};
-    const int areaWidth = changed.right - changed.left;
-    if (areaWidth > 0 && areaWidth <= StagePixels) {
-        const int rowsAtOnce = StagePixels / areaWidth;
-        for (LONG top = changed.top; top < changed.bottom; top += rowsAtOnce) {
-            const int rows =
-                changed.bottom - top < rowsAtOnce ? int(changed.bottom - top) : rowsAtOnce;
-            layerCopyPixels({changed.left, top, changed.right, top + rows}, stage.pixels,
-                            areaWidth * 4, CanvasPixels);
-            webPutPixels(stage.pixels, changed.left, top, areaWidth, rows);
-        }
-    }
+    layerPutThroughStage(changed, stage.pixels, CanvasPixels, putBand, nullptr);
     // A turn for the browser, which shows the canvas only between tasks.
     emscripten_sleep(0);
 }

@@ -24,6 +24,24 @@ struct Win32Presenter {
 
 Win32Presenter presenter;
 
+// Where the bands of one present go.
+struct DibTarget {
+    HDC context;
+    BITMAPINFO format;
+};
+
+void setBand(void* target, const RECT& band, std::uint32_t* rows)
+{
+    DibTarget& to = *static_cast<DibTarget*>(target);
+    const int width = band.right - band.left;
+    const int height = band.bottom - band.top;
+    to.format.bmiHeader.biWidth = width;
+    // A negative height: the rows run from the top, as the stage's do.
+    to.format.bmiHeader.biHeight = -height;
+    SetDIBitsToDevice(to.context, band.left, band.top, DWORD(width), DWORD(height), 0, 0, 0,
+                      UINT(height), rows, &to.format, DIB_RGB_COLORS);
+}
+
 } // namespace
 
 void backendPresentInto(HWND window)
@@ -37,24 +55,14 @@ void backendPresent(int, int, RECT changed)
     if (!presenter.window || areaWidth <= 0 || areaWidth > StagePixels)
         return;
     // The system's own device context: the surface's contexts are not GDI's.
-    HDC context = systemGetDC(presenter.window);
-    if (!context)
+    DibTarget target = {};
+    target.context = systemGetDC(presenter.window);
+    if (!target.context)
         return;
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = areaWidth;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    const int rowsAtOnce = StagePixels / areaWidth;
-    for (LONG top = changed.top; top < changed.bottom; top += rowsAtOnce) {
-        const int rows = changed.bottom - top < rowsAtOnce ? int(changed.bottom - top) : rowsAtOnce;
-        layerCopyPixels({changed.left, top, changed.right, top + rows}, presenter.stage,
-                        areaWidth * 4, DibPixels);
-        // A negative height: the rows run from the top, as the stage's do.
-        format.bmiHeader.biHeight = -rows;
-        SetDIBitsToDevice(context, changed.left, top, DWORD(areaWidth), DWORD(rows), 0, 0, 0,
-                          UINT(rows), presenter.stage, &format, DIB_RGB_COLORS);
-    }
-    systemReleaseDC(presenter.window, context);
+    target.format.bmiHeader.biSize = sizeof target.format.bmiHeader;
+    target.format.bmiHeader.biPlanes = 1;
+    target.format.bmiHeader.biBitCount = 32;
+    target.format.bmiHeader.biCompression = BI_RGB;
+    layerPutThroughStage(changed, presenter.stage, DibPixels, setBand, &target);
+    systemReleaseDC(presenter.window, target.context);
 }

@@ -760,6 +760,21 @@ void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat f
         copyRows<AnyOrder>(inside, first, pitchPixels, format);
 }
 
+void layerPutThroughStage(const RECT& area, std::uint32_t* stage, LayerPixelFormat format,
+                          LayerPutBand put, void* context)
+{
+    const int width = area.right - area.left;
+    if (width <= 0 || width > StagePixels)
+        return;
+    const int rowsAtOnce = StagePixels / width;
+    for (LONG top = area.top; top < area.bottom; top += rowsAtOnce) {
+        const LONG bottom = area.bottom - top < rowsAtOnce ? area.bottom : top + rowsAtOnce;
+        const RECT band = {area.left, top, area.right, bottom};
+        layerCopyPixels(band, stage, width * 4, format);
+        put(context, band, stage);
+    }
+}
+
 COLORREF layerPixel(int x, int y)
 {
     if (unsigned(x) >= unsigned(surface.width) || unsigned(y) >= unsigned(surface.height))

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +184,92 @@ TEST(Presenting, ScatteredWritesAndFillsReachTheScreen)
     ReleaseDC(window, context);
     DeleteObject(grey);
     DeleteObject(white);
+}
+
+// Every band that layerPutThroughStage hands on, pasted into rows of the
+// client area's width where the band says it belongs.
+struct Bands {
+    int width;
+    std::vector<std::uint32_t> pasted;
+    std::vector<RECT> bands;
+    bool overfull; // a band held more pixels than the stage
+};
+
+void pasteBand(void* context, const RECT& band, std::uint32_t* rows)
+{
+    Bands& b = *static_cast<Bands*>(context);
+    b.bands.push_back(band);
+    const int width = band.right - band.left;
+    if (std::int64_t(width) * (band.bottom - band.top) > StagePixels)
+        b.overfull = true;
+    // Only the rows and columns of the client area: a band beyond it fails
+    // the checks of its place.
+    const LONG height = LONG(b.pasted.size() / b.width);
+    for (LONG y = band.top; y < band.bottom && y < height; ++y)
+        for (int x = 0; x < width && band.left + x < b.width; ++x)
+            b.pasted[std::size_t(y) * b.width + band.left + x] =
+                rows[std::size_t(y - band.top) * width + x];
+}
+
+// The rows of an area through the stage: the bands follow each other from
+// the area's top to its bottom, each as many whole rows as the stage holds
+// (the last the rest), in the format asked for.
+TEST(Presenting, AnAreaGoesThroughTheStageInBandsOfWholeRows)
+{
+    constexpr int Width = 700;
+    constexpr int Height = 900;
+    HWND window = headlessWindow(Width, Height);
+    HDC context = GetDC(window);
+    for (int x = 0; x < Width; ++x)
+        for (int y = 0; y < Height; ++y)
+            SetPixel(context, x, y, COLORREF(x * 7 + y * 131072 + (x ^ y)) & 0xFFFFFF);
+    ReleaseDC(window, context);
+    // Blue in the low byte, an opaque alpha.
+    const LayerPixelFormat swapped = {16, 8, 0, 0xFF000000};
+    struct Case {
+        const char* name;
+        RECT area;
+        int bands;
+    };
+    const int wholeRows = StagePixels / Width;
+    const Case cases[] = {
+        {"the whole client area: full bands, then the rest", {0, 0, Width, Height},
+         (Height + wholeRows - 1) / wholeRows},
+        {"as many rows as the stage holds, at an odd place", {3, 5, 3 + 512, 5 + 512}, 1},
+        {"one row more than the stage holds", {9, 0, 9 + 512, 513}, 2},
+        {"one column", {699, 0, 700, Height}, 1},
+        {"a row wider than the stage", {0, 0, StagePixels + 1, 1}, 0},
+    };
+    static std::uint32_t stage[StagePixels];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bands b = {Width, std::vector<std::uint32_t>(std::size_t(Width) * Height, 0), {}, false};
+        layerPutThroughStage(c.area, stage, swapped, pasteBand, &b);
+        ASSERT_EQ(int(b.bands.size()), c.bands);
+        EXPECT_FALSE(b.overfull);
+        LONG next = c.area.top;
+        for (const RECT& band : b.bands) {
+            EXPECT_EQ(band.left, c.area.left);
+            EXPECT_EQ(band.right, c.area.right);
+            EXPECT_EQ(band.top, next);
+            next = band.bottom;
+        }
+        if (b.bands.empty())
+            continue;
+        EXPECT_EQ(next, c.area.bottom);
+        long wrong = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const COLORREF c0 = layerPixel(x, y);
+                const bool inside =
+                    x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                const std::uint32_t expected =
+                    inside ? (c0 >> 16 & 0xFF) | (c0 & 0xFF00) | (c0 & 0xFF) << 16 | 0xFF000000
+                           : 0;
+                wrong += b.pasted[std::size_t(y) * Width + x] != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -3,6 +3,15 @@
 // counts, and for a test that asks for it copies what changed to a screen of
 // its own, so that what a window system would show can be held against the
 // layer's pixels.
+//
+// Implements: one window (class name, title, place, size, shown or hidden,
+// refused when a test says so), the test's mouse buttons, motion, warps and
+// keys, resizes and moves, close and quit requests, presents (counted, and
+// copied to the test's screen where it keeps one), the end of a script that
+// queues nothing more.
+// Not implemented: exposes (nothing ever covers the window), the cursor's
+// shape, anything drawn by a window system (the screen holds only what the
+// presents copied).
 #include "headless.h"
 
 #include <sys/mman.h>

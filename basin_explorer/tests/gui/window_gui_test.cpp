@@ -199,6 +199,7 @@ const XScreenCase XScreenCases[] = {
     {"Depth24SharedMemory", "1920x1200x24", true, nullptr, true, 0, 0},
     {"Depth24NoSharedMemory", "1920x1200x24", false, nullptr, true, 0, 0},
     {"Depth30", "1920x1200x30", true, nullptr, true, 0, 0},
+    {"Depth30NoSharedMemory", "1920x1200x30", false, nullptr, false, 1920, 1080},
     {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0},
     {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0},
     {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},

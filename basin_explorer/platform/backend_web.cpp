@@ -18,7 +18,7 @@
 //
 // The program's thread is the page's: where the layer would block waiting
 // for an event, the program is unwound (Asyncify) and the browser runs until
-// the page reports one. Each present also gives the browser a turn, so that
+// the page reports one. The presents also give the browser turns, so that
 // the columns drawn so far appear during a long render pass as they do on a
 // desktop. Not a renderer: what changed of the layer's pixels is copied to
 // the canvas as it is, with nothing drawn but them.
@@ -44,6 +44,9 @@ constexpr LayerPixelFormat CanvasPixels = {0, 8, 16, 0xFF000000};
 
 struct Stage {
     std::uint32_t pixels[StagePixels];
+    // The pixels of the last present are on the canvas, but the browser has
+    // not had the turn it shows them in.
+    bool turnOwed;
 };
 
 Stage stage;
@@ -76,7 +79,7 @@ EM_JS(void, webOpen, (const char* title, int width, int height), {
     var web = {
         canvas: canvas,
         context: canvas.getContext('2d', {alpha: false}),
-        image: null,
+        rows: null,
         events: [],
         wake: null,
         wokenAfter: 0,
@@ -386,10 +389,11 @@ EM_JS(int, webTakeEvent, (int* fields), {
 });
 
 // Returns once the page has queued an event; meanwhile the browser runs.
-EM_ASYNC_JS(void, webWaitForEvent, (), {
+// False when one was there already, and the browser has not run.
+EM_ASYNC_JS(bool, webWaitForEvent, (), {
     var web = Module.basinWeb;
     if (web.events.length > 0)
-        return;
+        return false;
     web.waiting = true;
     web.waits++;
     web.waitStartedAt = performance.now();
@@ -397,6 +401,7 @@ EM_ASYNC_JS(void, webWaitForEvent, (), {
     web.times.wakeMs += performance.now() - web.wokenAfter;
     web.wokenAfter = 0;
     web.waiting = false;
+    return true;
 });
 
 // A turn for the browser, which shows the canvas only between tasks: a
@@ -438,19 +443,21 @@ EM_JS(bool, webSizeCanvas, (int width, int height), {
 
 // Rows of RGBA bytes, width x height of them, onto the canvas at (left, top).
 // An image over the module's memory needs no copy; memory shared with worker
-// threads cannot back one, and is copied into an image kept for the next.
+// threads cannot back one, and is copied into memory of the page's own,
+// kept from one present to the next.
 EM_JS(void, webPutPixels, (const void* rgba, int left, int top, int width, int height), {
     var web = Module.basinWeb;
     var bytes = width * height * 4;
+    var rows;
     if (typeof SharedArrayBuffer == 'undefined' || !(HEAPU8.buffer instanceof SharedArrayBuffer)) {
-        web.context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, bytes), width, height),
-                                 left, top);
-        return;
+        rows = new Uint8ClampedArray(HEAPU8.buffer, rgba, bytes);
+    } else {
+        if (!web.rows || web.rows.byteLength < bytes)
+            web.rows = new ArrayBuffer(bytes);
+        rows = new Uint8ClampedArray(web.rows, 0, bytes);
+        rows.set(HEAPU8.subarray(rgba, rgba + bytes));
     }
-    if (!web.image || web.image.width != width || web.image.height != height)
-        web.image = web.context.createImageData(width, height);
-    web.image.data.set(HEAPU8.subarray(rgba, rgba + bytes));
-    web.context.putImageData(web.image, left, top);
+    web.context.putImageData(new ImageData(rows, width, height), left, top);
 });
 
 const char* backendOpenWindow(const char*, const char* title, bool, int, int, int* clientWidth,
@@ -496,7 +503,8 @@ bool backendNextEvent(BackendEvent* event, bool wait)
     if (!webTakeEvent(fields)) {
         if (!wait)
             return false;
-        webWaitForEvent();
+        if (webWaitForEvent())
+            stage.turnOwed = false;
         if (!webTakeEvent(fields))
             return false;
     }
@@ -510,9 +518,18 @@ bool backendNextEvent(BackendEvent* event, bool wait)
     return true;
 }
 
+// The browser shows the canvas only in a turn of its own, after the program
+// has given the thread back: each present gives the turn that the last one
+// owes, and then owes one itself, which the next present or the next wait
+// gives. A long pass thus shows its columns as often as it presents, a
+// present's worth later, and the present before a wait costs no turn of its
+// own.
 void backendPresent(int width, int height, RECT changed)
 {
     const double startMs = emscripten_get_now();
+    if (stage.turnOwed)
+        webGiveTurn();
+    const double turnedMs = emscripten_get_now();
     // A canvas that was just resized shows nothing: it gets everything.
     if (webSizeCanvas(width < 0 ? 0 : width, height < 0 ? 0 : height))
         changed = {0, 0, width, height};
@@ -527,7 +544,6 @@ void backendPresent(int width, int height, RECT changed)
             webPutPixels(stage.pixels, changed.left, top, areaWidth, rows);
         }
     }
-    const double copiedMs = emscripten_get_now();
-    webGiveTurn();
-    webNotePresent(copiedMs - startMs, emscripten_get_now() - copiedMs);
+    stage.turnOwed = true;
+    webNotePresent(emscripten_get_now() - turnedMs, turnedMs - startMs);
 }

@@ -41,6 +41,7 @@ struct PassJob {
     int columns;
     int rows;
     NewtonIsa isa;
+    void (*workerTook)(int column); // a test's, or null
 };
 
 constexpr std::size_t CountCapacity = std::size_t(MaxPassWidth + 1) * (MaxPassHeight + 1);
@@ -57,6 +58,7 @@ constexpr int NoColumnLeft = -1;
 constexpr int SlotInUse = -2;
 
 struct PassState {
+    void (*workerColumnHook)(int column); // the calling thread's alone
     PassJob job; // written only while no worker runs
     int slots;   // likewise
     std::atomic<int> nextColumn;     // the first column nobody has taken
@@ -157,6 +159,8 @@ void computeColumns(void*)
             yieldProcessor();
             continue;
         }
+        if (job.workerTook)
+            job.workerTook(column);
         computeTaken(job, column);
     }
 }
@@ -274,8 +278,13 @@ void renderViewUsing(HWND window, NewtonIsa isa, bool onWorkers)
     if (isa == NewtonIsaPlain && !onWorkers) {
         renderPlain(context, mapping, width, height);
     } else if (width >= 0 && height >= 0) {
-        const PassJob job = {mapping, width + 1, height + 1, isa};
+        const PassJob job = {mapping, width + 1, height + 1, isa, pass.workerColumnHook};
         renderColumns(context, job, onWorkers && workerCount() > 0);
     }
     ReleaseDC(window, context);
+}
+
+void setWorkerColumnHook(void (*hook)(int column))
+{
+    pass.workerColumnHook = hook;
 }

@@ -21,3 +21,9 @@ void renderView(HWND window);
 // is the reference pass, one sample at a time through iterateNewton. Every
 // choice writes the same pixels in the same order.
 void renderViewUsing(HWND window, NewtonIsa isa, bool onWorkers);
+
+// For tests: each worker calls hook(column) with every column it takes,
+// before it computes it, so that a test can see the workers' progress or
+// stall one of them there; null, the default, for none. Passes that start
+// after the call use it.
+void setWorkerColumnHook(void (*hook)(int column));

@@ -1,7 +1,8 @@
 // The worker pool on the operating system's own threads: Win32 threads with
 // a slim reader/writer lock and condition variables on Windows (the MinGW
 // toolchain's win32 thread model has no std::thread), POSIX threads
-// elsewhere. One lock guards the whole state; the few waits are on
+// elsewhere. One lock guards the whole state; its two waits (a worker for
+// its next task, the dispatching thread for the tasks to return) are on
 // condition variables, re-checked in a loop against spurious wake-ups.
 #include "worker_pool.h"
 
@@ -32,12 +33,9 @@ struct PoolState {
     void (*task)(void*);
     void* argument;
     int running; // workers not yet back from the current task
-    bool (*waitHolds)(void*); // what the dispatching thread sleeps on, or null
-    void* waitArgument;
     Lock lock;
     Condition workToDo;
     Condition workDone;
-    Condition progress;
 };
 
 PoolState pool;
@@ -81,7 +79,6 @@ void initialiseLocks()
     pthread_mutex_init(&pool.lock, nullptr);
     pthread_cond_init(&pool.workToDo, nullptr);
     pthread_cond_init(&pool.workDone, nullptr);
-    pthread_cond_init(&pool.progress, nullptr);
 }
 
 void lock()
@@ -255,26 +252,5 @@ void waitForWorkers()
 {
     lock();
     waitForRunningTasks();
-    unlock();
-}
-
-void reportProgress()
-{
-    lock();
-    if (pool.waitHolds != nullptr && pool.waitHolds(pool.waitArgument))
-        wakeAll(&pool.progress);
-    unlock();
-}
-
-void waitUntil(bool (*holds)(void*), void* argument)
-{
-    if (holds(argument))
-        return;
-    lock();
-    pool.waitHolds = holds;
-    pool.waitArgument = argument;
-    while (!holds(argument))
-        sleepOn(&pool.progress);
-    pool.waitHolds = nullptr;
     unlock();
 }

@@ -1,10 +1,12 @@
 // A small pool of worker threads, made once on first use with one thread
 // for every processor core but the dispatching thread's, and kept until the
-// process ends, with the one kind of
-// hand-off the render pass needs: every worker runs the same task once, and
-// the dispatching thread waits for a condition that the tasks make true. One
-// thread dispatches at a time. Not a general job queue, and it knows nothing
-// of what the tasks compute.
+// process ends, with the one kind of hand-off the render pass needs: every
+// worker runs the same task once while the dispatching thread goes on with
+// its own work, and a later call waits for the tasks to return. How the
+// tasks and the dispatching thread share their work is theirs to arrange
+// (the render pass polls its column slots). One thread dispatches at a
+// time. Not a general job queue, and it knows nothing of what the tasks
+// compute.
 #pragma once
 
 // The number of workers, making the pool on the first call; 0 on a single
@@ -17,11 +19,3 @@ void runOnWorkers(void (*task)(void*), void* argument);
 
 // Returns when every worker has returned from the task of runOnWorkers.
 void waitForWorkers();
-
-// Called by a task when it has made progress: wakes the dispatching thread
-// if the condition it waits for now holds.
-void reportProgress();
-
-// The dispatching thread: returns once holds(argument) is true, sleeping
-// meanwhile. holds is also called from the workers, under the pool's lock.
-void waitUntil(bool (*holds)(void*), void* argument);

@@ -50,35 +50,56 @@ std::string nameOf(UINT message)
     return number;
 }
 
-std::string describe(UINT message, bool posted, bool fromDefault, const std::string& wParam,
-                     const std::string& lParam, bool optional)
+// How a message came, and whether by default processing: what a row and
+// its entry must share.
+constexpr unsigned HowItCame = Sent | Posted | DefaultProcessing;
+
+bool saysHowItCame(const Expected& row)
+{
+    return ((row.flags & Sent) != 0) != ((row.flags & Posted) != 0);
+}
+
+const char* howItCame(unsigned flags)
+{
+    switch (flags & (Sent | Posted)) {
+    case Sent:
+        return "sent";
+    case Posted:
+        return "posted";
+    case 0:
+        return "neither sent nor posted?";
+    default:
+        return "sent and posted?";
+    }
+}
+
+std::string describe(UINT message, unsigned flags, const std::string& wParam,
+                     const std::string& lParam)
 {
     char text[200];
     std::snprintf(text, sizeof text, "%-16s %-6s%s wParam %s, lParam %s%s",
-                  nameOf(message).c_str(), posted ? "posted" : "sent",
-                  fromDefault ? " by default processing," : "", wParam.c_str(), lParam.c_str(),
-                  optional ? " (optional)" : "");
+                  nameOf(message).c_str(), howItCame(flags),
+                  flags & DefaultProcessing ? " by default processing," : "", wParam.c_str(),
+                  lParam.c_str(), flags & Optional ? " (optional)" : "");
     return text;
 }
 
 std::string describe(const Expected& row)
 {
-    return describe(row.message, row.flags & Posted, row.flags & DefaultProcessing,
+    return describe(row.message, row.flags,
                     row.flags & CheckWParam ? std::to_string(row.wParam) : "any",
-                    row.flags & CheckLParam ? std::to_string(row.lParam) : "any",
-                    row.flags & Optional);
+                    row.flags & CheckLParam ? std::to_string(row.lParam) : "any");
 }
 
 std::string describe(const Logged& entry)
 {
-    return describe(entry.message, entry.posted, entry.fromDefaultProcessing,
-                    std::to_string(entry.wParam), std::to_string(entry.lParam), false);
+    return describe(entry.message, entry.flags, std::to_string(entry.wParam),
+                    std::to_string(entry.lParam));
 }
 
 bool agrees(const Expected& row, const Logged& entry)
 {
-    return row.message == entry.message && ((row.flags & Posted) != 0) == entry.posted &&
-           ((row.flags & DefaultProcessing) != 0) == entry.fromDefaultProcessing &&
+    return row.message == entry.message && (row.flags & HowItCame) == (entry.flags & HowItCame) &&
            (!(row.flags & CheckWParam) || row.wParam == entry.wParam) &&
            (!(row.flags & CheckLParam) || row.lParam == entry.lParam);
 }
@@ -99,7 +120,9 @@ void clearLog(MessageLog& log)
 void logMessage(void* context, HWND, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
 {
     MessageLog& log = *static_cast<MessageLog*>(context);
-    log.entries.push_back({message, posted, layerInDefaultProcessing(), wParam, lParam});
+    const unsigned flags =
+        (posted ? Posted : Sent) | (layerInDefaultProcessing() ? DefaultProcessing : 0u);
+    log.entries.push_back({message, flags, wParam, lParam});
     if (message == WM_NCCALCSIZE && !posted && lParam) {
         // Read before the window procedure takes the frame off.
         const RECT proposed = wParam ? reinterpret_cast<const NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
@@ -121,6 +144,12 @@ LPARAM recalculationProposing(const MessageLog& log, RECT proposed)
 void expectSequence(const MessageLog& log, const Expected* expected, std::size_t count,
                     const char* caption)
 {
+    for (std::size_t k = 0; k < count; ++k)
+        if (!saysHowItCame(expected[k])) {
+            ADD_FAILURE() << caption << ": expected row " << k << " (" << describe(expected[k])
+                          << ") must say Sent or Posted, and only one";
+            return;
+        }
     const std::vector<Logged>& logged = log.entries;
     std::size_t row = 0;
     std::size_t entry = 0;

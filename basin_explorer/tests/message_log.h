@@ -1,7 +1,9 @@
 // A log of every message that reaches a window procedure (number, sent or
 // posted, from default processing or not, wParam, lParam), filled through
 // the layer's spy, and a check of the log against a captioned table of
-// expected messages whose flags say what each row checks.
+// expected messages whose flags say what each row checks. Every row says
+// how its message came, Sent or Posted: a row that says neither or both
+// fails the check.
 #pragma once
 
 #include "basin_explorer/platform/headless.h"
@@ -11,12 +13,12 @@
 
 // What a row of an expected sequence checks, besides the message number.
 enum ExpectedFlags : unsigned {
-    Sent = 0,                   // delivered directly, not taken from the queue
-    Posted = 1u << 0,           // taken from the queue and dispatched
-    CheckWParam = 1u << 1,      // wParam is the row's
-    CheckLParam = 1u << 2,      // lParam is the row's
-    Optional = 1u << 3,         // the message may be missing
-    DefaultProcessing = 1u << 4, // sent from inside DefWindowProcA
+    Sent = 1u << 0,              // delivered directly, not taken from the queue
+    Posted = 1u << 1,            // taken from the queue and dispatched
+    CheckWParam = 1u << 2,       // wParam is the row's
+    CheckLParam = 1u << 3,       // lParam is the row's
+    Optional = 1u << 4,          // the message may be missing
+    DefaultProcessing = 1u << 5, // sent from inside DefWindowProcA
 };
 
 struct Expected {
@@ -26,10 +28,10 @@ struct Expected {
     LPARAM lParam;
 };
 
+// A message as it came: flags Sent or Posted, and DefaultProcessing.
 struct Logged {
     UINT message;
-    bool posted;
-    bool fromDefaultProcessing;
+    unsigned flags;
     WPARAM wParam;
     LPARAM lParam;
 };

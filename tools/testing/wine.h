@@ -1,5 +1,5 @@
 // Windows programs as tests run them: under Wine (Debian's wine64) in one
-// prefix that the test run creates once (wine_prefix.sh, the CTest fixture
+// prefix that the test run creates once (the program wine_prefix, the CTest fixture
 // "wine_prefix"), since a fresh prefix costs some ten seconds. The tests
 // that share it hold the resource lock of the same name, one at a time,
 // and end the prefix's processes when they are done. Test support only.

@@ -3,7 +3,8 @@
 // service worker must make the page cross-origin isolated after one reload,
 // so that the threaded build runs and shows the render pass's picture; where
 // the browser offers no service worker, the page must run the SIMD build on
-// its own thread, as it did before.
+// its own thread, as it did before, and so must a page that the worker
+// could not isolate, after one reload and no more.
 //
 // node static_host_web_test.js EXPECTED_PICTURE_TOOL
 'use strict';
@@ -57,6 +58,9 @@ const cases = [
    isolated: true, build: 'threads', loads: 2},
   {name: 'without service workers, the page runs SIMD on its own thread', workers: false,
    isolated: false, build: 'simd', loads: 1},
+  // The worker registers, but the browser passes it by: one reload, no more.
+  {name: 'with a service worker that cannot isolate it, the page reloads once and runs SIMD', workers: true,
+   bypassed: true, isolated: false, build: 'simd', loads: 2},
 ];
 
 for (const c of cases) {
@@ -71,6 +75,8 @@ for (const c of cases) {
       page.on('load', () => ++loads);
       if (!c.workers)
         await page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
+      if (c.bypassed)
+        await page.setBypassServiceWorker(true);
       const response = await page.goto(`${url}basin_explorer.html`);
       assert.equal(response.headers()['cross-origin-embedder-policy'], undefined, 'the server sends no isolation');
       const state = await settled(page, 0);

@@ -112,19 +112,20 @@ EM_JS(void, webOpen, (const char* title, int width, int height), {
     var LongPressMs = 500;
     var TouchSlop = 10;
 
-    // A task of its own wakes the program, not the page's event handler.
-    var wakeChannel = new MessageChannel();
-    wakeChannel.port1.onmessage = function() {
+    // The program wakes once the page's handler of the event has returned,
+    // in a microtask of the same task: a task of its own would wait behind
+    // the browser's other work, several milliseconds after a click.
+    function wakeProgram() {
         var wake = web.wake;
         web.wake = null;
         if (wake)
             wake();
-    };
+    }
     web.queue = function(fields) {
         web.events.push(fields);
         if (web.wake && !web.wokenAfter) {
             web.wokenAfter = performance.now();
-            wakeChannel.port2.postMessage(0);
+            Promise.resolve().then(wakeProgram);
         }
     };
 

@@ -166,9 +166,10 @@ describe('basin_explorer in the browser', () => {
       });
       const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       const gestures = [
+        // A tap's two events go together, so that no busy moment of the
+        // machine makes it a long press.
         {name: 'a tap', zoom: 'in', button: 0, at: [300, 100], act: async (p) => {
-          await touch('touchStart', [p]);
-          await touch('touchEnd', []);
+          await Promise.all([touch('touchStart', [p]), touch('touchEnd', [])]);
         }},
         {name: 'a long press', zoom: 'out', button: 2, at: [120, 400], act: async (p) => {
           await touch('touchStart', [p]);
@@ -178,8 +179,7 @@ describe('basin_explorer in the browser', () => {
         // Two fingers 40 CSS pixels either side of the point between them.
         {name: 'a tap of two fingers', zoom: 'out', button: 2, at: [500, 300], act: async (p) => {
           const fingers = [{x: p.x - 40, y: p.y - 20}, {x: p.x + 40, y: p.y + 20}];
-          await touch('touchStart', fingers);
-          await touch('touchEnd', []);
+          await Promise.all([touch('touchStart', fingers), touch('touchEnd', [])]);
         }},
         {name: 'a drag', zoom: null, at: [200, 200], act: async (p) => {
           await touch('touchStart', [p]);
@@ -188,8 +188,7 @@ describe('basin_explorer in the browser', () => {
           await touch('touchEnd', []);
         }},
         {name: 'a second tap', zoom: 'in', button: 0, at: [50, 500], act: async (p) => {
-          await touch('touchStart', [p]);
-          await touch('touchEnd', []);
+          await Promise.all([touch('touchStart', [p]), touch('touchEnd', [])]);
         }},
       ];
       const clicks = [];
@@ -266,7 +265,13 @@ describe('basin_explorer in the browser', () => {
       await page.mouse.down({button: 'right'});
       await page.mouse.up({button: 'right'});
       await page.mouse.up({button: 'left'});
-      const final = await settled(page, afterMiddle.waits);
+      // The program may have waited between the two presses: done once the
+      // right one is queued and everything is handled.
+      await page.waitForFunction(() => {
+        const basin = Module.basinWeb;
+        return basin.presses[2] === 1 && basin.waiting && basin.events.length === 0;
+      }, {timeout: 60000, polling: 20});
+      const final = await canvasState(page);
       assert.deepEqual(final.presses, [1, 1, 1], 'one press of each button');
       await expectCanvas(page, final, [clickAt(start, 'in', 150, 40), clickAt(start, 'out', 150, 40)],
                          'after the left and the right click');

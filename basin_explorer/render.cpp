@@ -20,11 +20,11 @@
 #include "render.h"
 
 #include "newton.h"
+#include "platform/clock.h"
 #include "view.h"
 #include "worker_pool.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #ifndef _WIN32
@@ -69,13 +69,6 @@ struct PassState {
 };
 
 PassState pass;
-
-std::int64_t nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void pauseProcessor()
 {

@@ -2,7 +2,9 @@
 // window on screen: the plain pass (one sample at a time), the vector kernel
 // on one thread, and the vector kernel on the worker pool, at 1920 x 1080
 // and 3840 x 2160; then the same view in the real program's window on a
-// private Xvfb, from the click to the last change of its picture. Google
+// private Xvfb, from the click to the last change of its picture: on the
+// SDL backend, after a resize to 3840 x 2160, and the Windows build under
+// Wine. Google
 // Benchmark's flags work as documented; after a console display it prints
 // how much faster each is than the plain pass of the same size, from the
 // times of this one run.
@@ -10,6 +12,7 @@
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
+#include "tools/testing/wine.h"
 #include "tools/testing/x_session.h"
 
 #include <X11/extensions/XTest.h>
@@ -65,12 +68,16 @@ void renderPass(benchmark::State& state, Mode mode, Size size)
 
 // ---- The real window ----------------------------------------------------------
 
-// basin_explorer itself on its SDL backend, in an Xvfb of its own with no
-// window manager. A pass is timed from the click, sent through XTest, to the
-// last change of the window's pixels after it, as the X DAMAGE extension
-// reports each one; the picture is finished once no change has come for
-// QuietSeconds, far longer than the layer goes between two presents.
+// The real program in an Xvfb of its own with no window manager: basin_explorer
+// on its SDL backend ("window"), and basin_explorer.exe of the windows preset
+// under Wine ("wine"), where USER32 and GDI32 are Wine's. A pass is timed
+// from the click, sent through XTest, to the last change of the window's
+// pixels after it, as the X DAMAGE extension reports each one; the picture
+// is finished once no change has come for QuietSeconds, far longer than the
+// layer goes between two presents.
 constexpr double QuietSeconds = 0.25;
+
+enum WindowKind { LinuxWindow, WineWindow };
 
 struct RealWindow {
     bool tried;
@@ -79,9 +86,11 @@ struct RealWindow {
     Program program;
     Window window;
     int damageEventBase;
+    std::string wine; // for the Wine window: the loader, and the prefix it ran in
+    std::string prefix;
 };
 
-RealWindow realWindow;
+RealWindow realWindows[2];
 
 double monotonicSeconds()
 {
@@ -93,16 +102,16 @@ double monotonicSeconds()
 // Reads the window's damage until none has come for QuietSeconds (or
 // limitSeconds have passed); the moment the last one arrived, or -1 if none
 // came.
-double lastDamage(double limitSeconds)
+double lastDamage(RealWindow& w, double limitSeconds)
 {
-    Display* display = realWindow.session.connection;
+    Display* display = w.session.connection;
     const double start = monotonicSeconds();
     double last = -1;
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == realWindow.damageEventBase + XDamageNotify)
+            if (event.type == w.damageEventBase + XDamageNotify)
                 last = monotonicSeconds();
         }
         const double now = monotonicSeconds();
@@ -114,12 +123,40 @@ double lastDamage(double limitSeconds)
     }
 }
 
-bool openRealWindow()
+// The Wine loader and a prefix of the benchmark's own, made once (some ten
+// seconds) and kept in the build folder; false with the reason when Wine or
+// the cross build is missing.
+bool prepareWine(RealWindow& w)
 {
-    RealWindow& w = realWindow;
+    w.wine = wineBinary();
+    if (w.wine.empty()) {
+        w.failure = "Wine (Debian wine64) not found; basin_explorer.exe is not timed";
+        return false;
+    }
+    if (readFile(BASIN_EXPLORER_EXE_PATH).empty()) {
+        w.failure = "no " BASIN_EXPLORER_EXE_PATH " (cmake --preset windows && cmake --build "
+                    "--preset windows); basin_explorer.exe is not timed";
+        return false;
+    }
+    w.prefix = BENCH_WINE_PREFIX;
+    if (readFile(w.prefix + "/system.reg").empty()) {
+        runUnderWine(w.wine, w.prefix, "wineboot --init", 110);
+        if (readFile(w.prefix + "/system.reg").empty()) {
+            w.failure = "wineboot made no Wine prefix in " + w.prefix;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool openRealWindow(WindowKind kind)
+{
+    RealWindow& w = realWindows[kind];
     if (w.tried)
         return w.failure.empty();
     w.tried = true;
+    if (kind == WineWindow && !prepareWine(w))
+        return false;
     if (!startXSession(w.session, w.failure, "3900x2200x24"))
         return false;
     Display* display = w.session.connection;
@@ -132,9 +169,13 @@ bool openRealWindow()
         w.failure = "the X server has no DAMAGE or no XTEST extension";
         return false;
     }
-    w.program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(w.session.display),
-                             false);
-    w.window = waitForWindow(display, "Orbelin1", nullptr, 20);
+    if (kind == WineWindow)
+        w.program = startProgram(w.wine, {BASIN_EXPLORER_EXE_PATH},
+                                 wineEnvironment(w.prefix, w.session.display), false);
+    else
+        w.program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(w.session.display),
+                                 false);
+    w.window = waitForWindow(display, "Orbelin1", nullptr, kind == WineWindow ? 90 : 20);
     if (w.window == 0) {
         w.failure = "basin_explorer showed no window";
         return false;
@@ -143,17 +184,23 @@ bool openRealWindow()
     return true;
 }
 
-void closeRealWindow()
+void closeRealWindows()
 {
-    endProgram(realWindow.program);
-    stopXSession(realWindow.session);
+    for (RealWindow& w : realWindows) {
+        if (!w.tried)
+            continue;
+        endProgram(w.program);
+        if (!w.prefix.empty())
+            endWinePrefix(w.wine, w.prefix);
+        stopXSession(w.session);
+    }
 }
 
 // Sends a press and a release of the button at the client area's centre;
 // returns the moment they went to the server.
-double clickAtCentre(const Geometry& area, unsigned button)
+double clickAtCentre(RealWindow& w, const Geometry& area, unsigned button)
 {
-    Display* display = realWindow.session.connection;
+    Display* display = w.session.connection;
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
                  area.x + area.width / 2, area.y + area.height / 2);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
@@ -163,34 +210,72 @@ double clickAtCentre(const Geometry& area, unsigned button)
     return sent;
 }
 
+// Gives the window this client size (without a window manager the X window
+// is the client area, under Wine too) and waits for its picture; false,
+// with the benchmark skipped, when the window did not take it.
+bool resizeWindow(benchmark::State& state, RealWindow& w, Size size, Geometry* area)
+{
+    Display* display = w.session.connection;
+    XMoveResizeWindow(display, w.window, 0, 0, unsigned(size.width), unsigned(size.height));
+    XFlush(display);
+    lastDamage(w, 30);
+    *area = windowGeometry(display, w.window);
+    if (area->width != size.width || area->height != size.height) {
+        state.SkipWithError("the window did not take the size asked for");
+        return false;
+    }
+    return true;
+}
+
 // A left click at the centre zooms in, the right click after it zooms back
 // out to the initial view: each timed pass is one of the initial view.
-void windowPass(benchmark::State& state, Size size)
+void windowPass(benchmark::State& state, WindowKind kind, Size size)
 {
-    if (!openRealWindow()) {
-        state.SkipWithError(realWindow.failure.c_str());
+    if (!openRealWindow(kind)) {
+        state.SkipWithError(realWindows[kind].failure.c_str());
         return;
     }
-    Display* display = realWindow.session.connection;
-    XMoveResizeWindow(display, realWindow.window, 0, 0, unsigned(size.width),
-                      unsigned(size.height));
-    XFlush(display);
-    lastDamage(30);
-    const Geometry area = windowGeometry(display, realWindow.window);
-    if (area.width != size.width || area.height != size.height) {
-        state.SkipWithError("the window did not take the size asked for");
+    RealWindow& w = realWindows[kind];
+    Geometry area;
+    if (!resizeWindow(state, w, size, &area))
         return;
-    }
     for (auto _ : state) {
-        clickAtCentre(area, Button1);
-        lastDamage(30);
-        const double clicked = clickAtCentre(area, Button3);
-        const double finished = lastDamage(30);
+        clickAtCentre(w, area, Button1);
+        lastDamage(w, 30);
+        const double clicked = clickAtCentre(w, area, Button3);
+        const double finished = lastDamage(w, 30);
         if (finished < 0) {
             state.SkipWithError("the window's picture did not change after a click");
             return;
         }
         state.SetIterationTime(finished - clicked);
+    }
+}
+
+// A resize from the small size to this one, timed from the request to the
+// last change of the picture at the new size: the new pixel memory, the
+// window system's new buffers and a whole present, besides the pass.
+void resizePass(benchmark::State& state, WindowKind kind, Size size)
+{
+    if (!openRealWindow(kind)) {
+        state.SkipWithError(realWindows[kind].failure.c_str());
+        return;
+    }
+    RealWindow& w = realWindows[kind];
+    Display* display = w.session.connection;
+    for (auto _ : state) {
+        Geometry area;
+        if (!resizeWindow(state, w, sizes[0], &area))
+            return;
+        XMoveResizeWindow(display, w.window, 0, 0, unsigned(size.width), unsigned(size.height));
+        const double sent = monotonicSeconds();
+        XFlush(display);
+        const double finished = lastDamage(w, 30);
+        if (finished < 0) {
+            state.SkipWithError("the window's picture did not change after a resize");
+            return;
+        }
+        state.SetIterationTime(finished - sent);
     }
 }
 
@@ -239,7 +324,7 @@ private:
             if (plain == times.end())
                 continue;
             const double samples = double(size.width + 1) * (size.height + 1);
-            for (const char* pass : {"plain", "vector", "cores", "window"}) {
+            for (const char* pass : {"plain", "vector", "cores", "window", "wine", "resize"}) {
                 const auto time = times.find(caseName(pass, size));
                 if (time != times.end())
                     std::printf("  %-30s %6.1f x  %8.1f M samples/s\n", time->first.c_str(),
@@ -280,7 +365,20 @@ int main(int argc, char** argv)
         }
     for (const Size& size : sizes) {
         const std::string name = caseName("window", size);
-        benchmark::RegisterBenchmark(name.c_str(), windowPass, size)
+        benchmark::RegisterBenchmark(name.c_str(), windowPass, LinuxWindow, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(10);
+    }
+    // From 1920 x 1080 to 3840 x 2160 and back, five times.
+    benchmark::RegisterBenchmark(caseName("resize", sizes[1]).c_str(), resizePass, LinuxWindow,
+                                 sizes[1])
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    for (const Size& size : sizes) {
+        const std::string name = caseName("wine", size);
+        benchmark::RegisterBenchmark(name.c_str(), windowPass, WineWindow, size)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(10);
@@ -292,6 +390,6 @@ int main(int argc, char** argv)
     RatioReporter reporter(withTable);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    closeRealWindow();
+    closeRealWindows();
     return 0;
 }

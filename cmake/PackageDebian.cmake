@@ -10,31 +10,36 @@ set(DebianPackageVersion ${PROJECT_VERSION}-${DebianRevision})
 # The AppStream ids are <prefix>.<program>, in reverse-DNS form.
 set(AppStreamIdPrefix org.visualisers)
 
-# The changelog's latest entry names the version the package gets; a new
-# version needs a new entry.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelogTop LIMIT_COUNT 1)
-if(NOT changelogTop MATCHES "^${DebianPackageName} \\(${DebianPackageVersion}\\) ")
-  message(FATAL_ERROR "packaging/changelog begins with \"${changelogTop}\", "
-                      "not with an entry for ${DebianPackageName} ${DebianPackageVersion}")
+# The changelog's latest entry names the version the package gets (a new
+# version needs a new entry), its maintainer and its release date, as
+# dpkg-parsechangelog (Debian's dpkg-dev) reads them.
+find_program(DPKG_PARSECHANGELOG_COMMAND dpkg-parsechangelog)
+if(NOT DPKG_PARSECHANGELOG_COMMAND)
+  message(FATAL_ERROR "dpkg-parsechangelog (Debian's dpkg-dev) is needed to read "
+                      "packaging/changelog")
 endif()
-# Its trailer names the maintainer and the release date, as
-# " -- Name <address>  Tue, 22 Dec 2026 19:30:00 +0000".
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT trailer MATCHES "^ -- (.+>)  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
-  message(FATAL_ERROR "packaging/changelog: no maintainer and date in \"${trailer}\"")
+foreach(field Source Version Maintainer Timestamp)
+  execute_process(COMMAND ${DPKG_PARSECHANGELOG_COMMAND}
+                          -l ${PROJECT_SOURCE_DIR}/packaging/changelog -S ${field}
+                  OUTPUT_VARIABLE changelog${field} OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE parsed)
+  if(NOT parsed EQUAL 0 OR changelog${field} STREQUAL "")
+    message(FATAL_ERROR "packaging/changelog: dpkg-parsechangelog finds no ${field} "
+                        "in its latest entry")
+  endif()
+endforeach()
+if(NOT changelogSource STREQUAL DebianPackageName OR
+   NOT changelogVersion STREQUAL DebianPackageVersion)
+  message(FATAL_ERROR "packaging/changelog begins with an entry for ${changelogSource} "
+                      "${changelogVersion}, not for ${DebianPackageName} ${DebianPackageVersion}")
 endif()
-set(DebianMaintainer "${CMAKE_MATCH_1}")
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${CMAKE_MATCH_3} month)
-math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
-math(EXPR day "${CMAKE_MATCH_2}")
-if(month LESS 10)
-  set(month 0${month})
-endif()
-if(day LESS 10)
-  set(day 0${day})
-endif()
-set(ReleaseDate ${CMAKE_MATCH_4}-${month}-${day})
+set(DebianMaintainer "${changelogMaintainer}")
+# The date of that entry in UTC: string(TIMESTAMP) formats the time that
+# SOURCE_DATE_EPOCH names in place of the present one.
+set(earlierSourceDateEpoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${changelogTimestamp})
+string(TIMESTAMP ReleaseDate "%Y-%m-%d" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${earlierSourceDateEpoch}")
 
 # The package's architecture, as dpkg names the machine's; without dpkg (not
 # a Debian system) there is no package to build.

@@ -18,8 +18,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Two visualisers of mathematics: Newton's basins for z^3 - 1 and the standard map")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Visualisers")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Visualisers")
-# Executable (in bin) and the name of its Start-menu shortcut, in pairs.
-set(CPACK_PACKAGE_EXECUTABLES basin_explorer "basin_explorer" orbit_animator "orbit_animator")
+# Executable (in bin) and the name of its Start-menu shortcut, in pairs: the
+# names of the Linux menu entries.
+set(CPACK_PACKAGE_EXECUTABLES basin_explorer "Basin Explorer" orbit_animator "Orbit Animator")
 
 set(CPACK_NSIS_DISPLAY_NAME "Visualisers")
 set(CPACK_NSIS_PACKAGE_NAME "Visualisers")
@@ -30,7 +31,23 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DEFINES "Unicode true\nTarget amd64-unicode")
 # Add/Remove Programs shows basin_explorer's icon for the entry.
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\basin_explorer.exe")
-# A second install replaces the first rather than beside it.
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A second install replaces the first rather than beside it: the steps of
+# installer_steps.nsh uninstall the first silently, or forget it where its
+# uninstaller is gone. The template's own way of doing it is off: it shows
+# a message box that waits for a click even in a silent install.
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL OFF)
+set(VisualisersDeleteShortcuts)
+list(LENGTH CPACK_PACKAGE_EXECUTABLES count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE 1 ${last} 2)
+  list(GET CPACK_PACKAGE_EXECUTABLES ${index} shortcut)
+  string(APPEND VisualisersDeleteShortcuts "  Delete \"$SMPROGRAMS\\$0\\${shortcut}.lnk\"\n")
+endforeach()
+set(installerSteps ${CMAKE_BINARY_DIR}/installer_steps.nsh)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/installer_steps.nsh.in ${installerSteps}
+               @ONLY)
+# The steps' section comes first, so it runs before the template's.
+set(CPACK_NSIS_DEFINES "${CPACK_NSIS_DEFINES}\n!include '${installerSteps}'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.VisualisersUninstallSteps")
 
 include(CPack)

@@ -7,33 +7,19 @@
 #include "standard_map.h"
 
 #include <GL/glut.h>
+
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#define ORBIT_ANIMATOR_ON_X11 1
-#include <GL/glx.h>
-#include <X11/Xutil.h>
+#include "x11_display.h"
+#else
+namespace {
+// Windows and the browser have no X display to choose and no X window class
+// to name; their GLUTs report their own failures.
+void prepareDisplay(int, char**) {}
+void nameWindowClass() {}
+} // namespace
 #endif
 
 namespace {
-
-#ifdef ORBIT_ANIMATOR_ON_X11
-// freeglut names no window class; desktop launchers match res_class against
-// their StartupWMClass. The new window's context is current right after
-// glutCreateWindow, so its display and drawable are that window's.
-void nameWindowClass()
-{
-    Display* display = glXGetCurrentDisplay();
-    if (display == nullptr)
-        return;
-    static char resName[] = "orbit_animator";
-    static char resClass[] = "Veltrane";
-    XClassHint hint = {resName, resClass};
-    XSetClassHint(display, glXGetCurrentDrawable(), &hint);
-    XFlush(display);
-}
-#else
-// Windows and the browser have no X window class to name.
-void nameWindowClass() {}
-#endif
 
 void emitVertex(void*, float x, float y)
 {
@@ -70,6 +56,7 @@ void onIdle()
 
 int main(int argc, char** argv)
 {
+    prepareDisplay(argc, argv);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     // Set after glutInit, so they override any -geometry it has read.

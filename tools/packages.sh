@@ -2,12 +2,13 @@
 # when they are missing. As root it runs apt-get (update once, then install);
 # otherwise it prints the exact command and stops.
 
-BuildPackages="cmake g++ make pkg-config libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
-# The Debian package's tests build it (dpkg-shlibdeps is dpkg-dev's; CPack
+# dpkg-dev: the build reads packaging/changelog with dpkg-parsechangelog.
+BuildPackages="cmake g++ make pkg-config dpkg-dev libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
+# The Debian package's tests build it (with dpkg-dev's dpkg-shlibdeps; CPack
 # finds the binaries with file) and check it with lintian, appstreamcli and
 # desktop-file-validate. weston is the Wayland compositor of the Wayland
 # tests, openbox the reparenting window manager of the X ones.
-TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind dpkg-dev file lintian appstream desktop-file-utils weston openbox"
+TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind file lintian appstream desktop-file-utils weston openbox"
 # Only the Windows build, its installer and their checks need these; their
 # tests skip without them.
 OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"

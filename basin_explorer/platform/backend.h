@@ -27,6 +27,10 @@ struct FrameWidths {
 };
 constexpr FrameWidths WindowFrame = {4, 19, 4, 6};
 
+// Rows of pixels on their way to the screen, where a backend cannot write
+// into the screen's own memory, go this many pixels at a time: 1 MiB.
+constexpr int StagePixels = 256 * 1024;
+
 enum BackendEventKind {
     BackendNoEvent,
     BackendButtonDown,
@@ -83,12 +87,20 @@ bool backendNextEvent(BackendEvent* event, bool wait);
 // present; the backend fetches it, or more, with layerCopyPixels.
 void backendPresent(int width, int height, RECT changed);
 
+#ifdef _WIN32
+// On Windows, where USER32 keeps the window and the backend does nothing but
+// present: the window whose client area the next presents go to, told each
+// time a device context of it is opened.
+void backendPresentInto(HWND window);
+#endif
+
 // ---- Offered by the layer to backends and their test controls -----------
 
 // Everything back to the state at process start: no class, no window, an
 // empty queue, every counter 0.
 void layerReset();
-HWND layerWindow();
+// The window, or null when there is none.
+HWND currentWindow();
 // A pixel layout for layerCopyPixels: 32 bits a pixel, each 8-bit channel at
 // its shift, and `fill` set in every pixel (an opaque alpha, say).
 // COLORREF's own 0x00BBGGRR is {0, 8, 16, 0}; X11's and SDL's usual

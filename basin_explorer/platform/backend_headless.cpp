@@ -19,8 +19,6 @@ constexpr int MaxEmptyIdles = 100;
 constexpr POINT DefaultDesktopPlace = {44, 49};
 
 struct Headless {
-    POINT desktopPlace;
-    bool desktopPlaceSet;
     const char* refusal;
     bool open;
     bool shown;
@@ -110,8 +108,7 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     headless.shown = false;
     std::snprintf(headless.className, sizeof headless.className, "%s", className);
     std::snprintf(headless.title, sizeof headless.title, "%s", title);
-    const POINT place = headless.desktopPlaceSet ? headless.desktopPlace : DefaultDesktopPlace;
-    headless.clientOrigin = placeByDesktop ? place : POINT{x, y};
+    headless.clientOrigin = placeByDesktop ? DefaultDesktopPlace : POINT{x, y};
     headless.clientWidth = *clientWidth;
     headless.clientHeight = *clientHeight;
     return nullptr;
@@ -209,12 +206,6 @@ HWND headlessWindow(int clientWidth, int clientHeight)
                            clientWidth + WindowFrame.left + WindowFrame.right,
                            clientHeight + WindowFrame.top + WindowFrame.bottom, nullptr, nullptr,
                            nullptr, nullptr);
-}
-
-void headlessDesktopPlace(int x, int y)
-{
-    headless.desktopPlace = {x, y};
-    headless.desktopPlaceSet = true;
 }
 
 void headlessRefuseWindows(const char* reason)
@@ -321,11 +312,6 @@ void headlessKeepScreen(HeadlessPresentHook hook, void* context)
     headless.screenHeight = 0;
 }
 
-void headlessPresentInterval(long nanoseconds)
-{
-    layerSetPresentInterval(nanoseconds);
-}
-
 COLORREF headlessScreenPixel(int x, int y)
 {
     if (x < 0 || y < 0 || x >= headless.screenWidth || y >= headless.screenHeight)
@@ -336,7 +322,7 @@ COLORREF headlessScreenPixel(int x, int y)
 long headlessScreenDifferences()
 {
     RECT client;
-    if (!GetClientRect(layerWindow(), &client))
+    if (!GetClientRect(currentWindow(), &client))
         return -1;
     if (client.right != headless.screenWidth || client.bottom != headless.screenHeight)
         return long(client.right) * client.bottom;

@@ -1,13 +1,25 @@
-// The SDL2 backend: the layer's window as a real desktop window (X11, or
-// Wayland through Xwayland). This file starts SDL on a driver that can show
-// a desktop window, opens and closes the window, translates SDL's events into
+// The SDL2 backend: the layer's window as a real desktop window, on X11 or
+// on Wayland itself. This file starts SDL on a driver that can show a
+// desktop window, opens and closes the window, translates SDL's events into
 // BackendEvents and holds the backend's calls; on X11 it reads pointer and
-// window positions from the X server at the moment they are asked for. Where
-// the X visual allows (a screen of depth 24 or 30) presents go to the X window
-// through backend_sdl_x11.cpp; elsewhere each present copies what changed
-// straight into SDL's window surface, in the surface's own pixel format, and
-// updates only that part of the window. It is not a renderer: no textures, no
-// GPU, nothing drawn but the layer's pixels.
+// window positions from the X server at the moment they are asked for. How
+// the pixels reach the screen is chosen in one place, findPresentPath, by
+// the driver that SDL started: on X11 where the visual allows (a screen of
+// depth 24 or 30) through backend_sdl_x11.cpp, else each present copies what
+// changed straight into SDL's window surface, in the surface's own pixel
+// format, and updates only that part of the window; on Wayland through a
+// renderer's texture in backend_sdl_wayland.cpp. Nothing is drawn but the
+// layer's pixels.
+//
+// Implements: one top-level window (title, WM_CLASS, place, size, shown or
+// hidden), resize and expose, close requests, mouse buttons and motion, the
+// keys of virtualKey, the cursor's and the client area's screen positions,
+// presents of what changed; on Wayland at an output scale of 2 a client area
+// in the output's pixels.
+// Not implemented: more than one window, the cursor's shape (every
+// predefined cursor is the arrow), a window's place on a Wayland screen
+// (there is none to learn: the window is a screen of its own), fractional
+// output scales (SDL 2.26 has none).
 #include "backend_sdl.h"
 
 #include <SDL_syswm.h>
@@ -23,9 +35,11 @@ Sdl sdl;
 
 namespace {
 
+// `what` with SDL's reason after it, where SDL gives one.
 const char* failWith(const char* what)
 {
-    std::snprintf(sdl.failure, sizeof sdl.failure, "%s: %s", what, SDL_GetError());
+    const char* reason = SDL_GetError();
+    std::snprintf(sdl.failure, sizeof sdl.failure, "%s%s%s", what, *reason ? ": " : "", reason);
     return sdl.failure;
 }
 
@@ -52,15 +66,18 @@ void append(char* text, std::size_t size, const char* separator, const char* par
 struct DriverChoice {
     char drivers[64];      // for SDL's hint: the requested ones that may open a display
     char displays[256];    // the displays those open, for a message
-    char unreachable[256]; // why the others cannot
+    char unreachable[512]; // why the others cannot
+    const char* x11;       // the display each driver would open
+    const char* wayland;
 };
 
 // Only a desktop window will do: left to itself SDL falls back to the
 // offscreen driver, and a driver such as dummy or offscreen runs with no
 // window to be seen or closed. A driver whose display cannot be there is
 // left out before SDL tries it: Xlib needs DISPLAY, and libwayland-client
-// prints a line of its own when it needs XDG_RUNTIME_DIR and finds none.
-// Returns null, or why no window can be had.
+// prints a line of its own when it needs XDG_RUNTIME_DIR and finds none; a
+// Wayland display is looked at first (SDL's driver crashes on one without
+// a seat). Returns null, or why no window can be had.
 const char* chooseDrivers(DriverChoice* choice)
 {
     const char* x11 = variable("DISPLAY");
@@ -101,6 +118,10 @@ const char* chooseDrivers(DriverChoice* choice)
                 append(choice->unreachable, sizeof choice->unreachable, "; ", display);
                 continue;
             }
+            if (const char* refusal = refuseWaylandDisplay(wayland, display, sizeof display)) {
+                append(choice->unreachable, sizeof choice->unreachable, "; ", refusal);
+                continue;
+            }
             std::snprintf(display, sizeof display, "\"%s\"", wayland);
         } else {
             std::snprintf(sdl.failure, sizeof sdl.failure,
@@ -112,12 +133,28 @@ const char* chooseDrivers(DriverChoice* choice)
         append(choice->drivers, sizeof choice->drivers, ",", name);
         append(choice->displays, sizeof choice->displays, " or ", display);
     }
+    choice->x11 = x11;
+    choice->wayland = wayland;
     if (!choice->drivers[0]) {
         std::snprintf(sdl.failure, sizeof sdl.failure, "no display to open a window on (%s)",
                       choice->unreachable[0] ? choice->unreachable : "SDL_VIDEODRIVER names none");
         return sdl.failure;
     }
     return nullptr;
+}
+
+// Every event passes here as SDL takes it from the window system: a window
+// destroyed by another X client, or a Wayland connection that failed (SDL
+// then queues SDL_QUIT), ends the program at once. The X events themselves,
+// as SDL_SYSWMEVENTs, are not queued.
+int watchForLosses(void*, SDL_Event* event)
+{
+    if (event->type == SDL_QUIT)
+        endIfWaylandLost();
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    endIfXWindowDestroyed(event->syswm.msg);
+    return 0;
 }
 
 const char* start(const char* className)
@@ -131,7 +168,13 @@ const char* start(const char* className)
     setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
     // The unaccelerated window surface: 1.35 ms against 7.7 ms for a
     // 1920 x 1080 update, and the accelerated path recreates the X window.
+    // Only X11 has one; on Wayland the backend presents through a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL otherwise takes a DirectColor visual where the screen has one and
+    // fills its colour map with ramps of its own, which at depth 16 are one
+    // step off in red and blue: the window would show other colours than its
+    // pixels mean. The TrueColor visual uses the screen's own colour map.
+    setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
     // A desktop program: the compositor and the screensaver stay on, and
     // Ctrl+C or a SIGTERM end the process as they end any other.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -149,10 +192,13 @@ const char* start(const char* className)
         std::snprintf(what, sizeof what, "SDL could not open the display %s", choice.displays);
         return failWith(what);
     }
-    SDL_SetEventFilter(watchForDestroyedWindow, nullptr);
+    SDL_SetEventFilter(watchForLosses, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     std::atexit(SDL_Quit);
     sdl.started = true;
+    sdl.onWayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    std::snprintf(sdl.displayName, sizeof sdl.displayName, "%s",
+                  sdl.onWayland ? choice.wayland : choice.x11 ? choice.x11 : "");
     // SDL's own default cursor on X11 is none at all: the window shows the
     // root window's, which on a server without a window manager is the X.
     sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -163,6 +209,8 @@ void forgetPixelSurface()
 {
     SurfacePresenter& p = sdl.presenter;
     forgetXPath();
+    forgetWaylandPath();
+    sdl.path = NoPresentPath;
     SDL_FreeSurface(p.staged);
     p.staged = nullptr;
     p.surface = nullptr;
@@ -205,20 +253,39 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
     }
 }
 
-// Whether the window can show the layer's pixels at all: on X11 the X path
-// where the visual allows (every screen of depth 24 or 30), else SDL's
-// window surface. Null, or why not.
+// How the window shows the layer's pixels, by the driver that SDL started:
+// on Wayland a renderer's texture; on X11 the X path where the visual allows
+// (every screen of depth 24 or 30), else SDL's window surface. Null, or why
+// the window cannot show them.
 const char* findPresentPath()
 {
-    if (prepareXPath() || SDL_GetWindowSurface(sdl.window))
+    char what[256];
+    if (sdl.onWayland) {
+        if (prepareWaylandPath()) {
+            sdl.path = PresentThroughRenderer;
+            return nullptr;
+        }
+        std::snprintf(what, sizeof what,
+                      "SDL has no renderer for a window on the Wayland display \"%s\"",
+                      sdl.displayName);
+        return failWith(what);
+    }
+    if (prepareXPath()) {
+        sdl.path = PresentThroughX;
         return nullptr;
-    char what[160];
-    std::snprintf(what, sizeof what, "the screen cannot show the picture");
+    }
+    if (SDL_GetWindowSurface(sdl.window)) {
+        sdl.path = PresentIntoSurface;
+        return nullptr;
+    }
+    std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
+                  sdl.displayName);
     XWindowAttributes attributes;
     if (sdl.display && XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
         std::snprintf(what, sizeof what,
-                      "the screen's depth of %d bits cannot show the picture (24 or 30 can)",
-                      attributes.depth);
+                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
+                      "picture (24 or 30 can)",
+                      attributes.depth, sdl.displayName);
     return failWith(what);
 }
 
@@ -256,6 +323,23 @@ int virtualKey(SDL_Keycode key)
     }
 }
 
+// Client pixels to one of SDL's window units: on Wayland at an output scale
+// of 2 the window draws two pixels for each unit of the compositor's (SDL's
+// window size and pointer positions), so that the picture is drawn at the
+// screen's own resolution, not stretched by the compositor; 1 elsewhere.
+int pixelsPerPoint()
+{
+    int width = 0;
+    int height = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    if (!sdl.onWayland || !sdl.window)
+        return 1;
+    SDL_GetWindowSize(sdl.window, &width, &height);
+    SDL_GetWindowSizeInPixels(sdl.window, &pixelWidth, &pixelHeight);
+    return width > 0 && pixelWidth >= width ? pixelWidth / width : 1;
+}
+
 bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
 {
     switch (button.button) {
@@ -265,32 +349,47 @@ bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
     default: return false;
     }
     event->kind = button.type == SDL_MOUSEBUTTONDOWN ? BackendButtonDown : BackendButtonUp;
-    event->x = button.x;
-    event->y = button.y;
+    // SDL's position is that of the last motion, which is stale when the
+    // window moved or shrank under a pointer that stayed still: where the
+    // pointer is now.
+    const POINT cursor = backendCursorPos();
+    const POINT origin = backendClientOrigin();
+    event->x = cursor.x - origin.x;
+    event->y = cursor.y - origin.y;
     return true;
 }
 
 bool translateWindowEvent(const SDL_WindowEvent& window, BackendEvent* event)
 {
-    switch (window.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (window.data1 == sdl.clientWidth && window.data2 == sdl.clientHeight)
-            return false;
-        sdl.clientWidth = window.data1;
-        sdl.clientHeight = window.data2;
-        event->kind = BackendResized;
-        event->width = window.data1;
-        event->height = window.data2;
-        return true;
-    case SDL_WINDOWEVENT_EXPOSED:
-        event->kind = BackendExposed;
-        return true;
-    case SDL_WINDOWEVENT_CLOSE:
-        event->kind = BackendCloseRequested;
-        return true;
-    default:
-        return false;
+    const int scale = pixelsPerPoint();
+    int width = 0;
+    int height = 0;
+    if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // Each size that SDL reports, in turn, not only the latest.
+        width = window.data1 * scale;
+        height = window.data2 * scale;
+    } else if (sdl.onWayland) {
+        // A new output scale changes the pixels without a size of SDL's own
+        // changing; SDL tells of it with some other window event.
+        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
     }
+    BackendEvent other = {};
+    if (window.event == SDL_WINDOWEVENT_EXPOSED)
+        other.kind = BackendExposed;
+    else if (window.event == SDL_WINDOWEVENT_CLOSE)
+        other.kind = BackendCloseRequested;
+    if (width > 0 && height > 0 && (width != sdl.clientWidth || height != sdl.clientHeight)) {
+        sdl.clientWidth = width;
+        sdl.clientHeight = height;
+        event->kind = BackendResized;
+        event->width = width;
+        event->height = height;
+        // The event itself comes next.
+        sdl.pending = other;
+        return true;
+    }
+    *event = other;
+    return other.kind != BackendNoEvent;
 }
 
 // SDL_QUIT follows the close of the last window; the close itself is what
@@ -301,13 +400,19 @@ bool translate(const SDL_Event& in, BackendEvent* event)
     switch (in.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        return in.button.windowID == sdl.windowId && translateButton(in.button, event);
+        // SDL decides from the last motion whether a press fell inside the
+        // window; after the window shrank under a still pointer it gives the
+        // press no window at all. SDL takes presses from X for its own
+        // windows alone, so there one without a window is the window's too.
+        // (A Wayland compositor tells the pointer's surface with each enter.)
+        return (in.button.windowID == sdl.windowId || (sdl.display && in.button.windowID == 0)) &&
+               translateButton(in.button, event);
     case SDL_MOUSEMOTION:
         if (in.motion.windowID != sdl.windowId)
             return false;
         event->kind = BackendPointerMoved;
-        event->x = in.motion.x;
-        event->y = in.motion.y;
+        event->x = in.motion.x * pixelsPerPoint();
+        event->y = in.motion.y * pixelsPerPoint();
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -338,23 +443,34 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     // SDL has no window without pixels; an empty client area asks for one.
     const int width = *clientWidth > 0 ? *clientWidth : 1;
     const int height = *clientHeight > 0 ? *clientHeight : 1;
+    // On Wayland the size asked for is in the compositor's units, and the
+    // client area has as many pixels as the output shows in it.
     sdl.window = SDL_CreateWindow(title, left, top, width, height,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!sdl.window)
-        return failWith("SDL could not create the window");
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                      (sdl.onWayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+    if (!sdl.window) {
+        char what[256];
+        std::snprintf(what, sizeof what, "SDL could not create a window on the display \"%s\"",
+                      sdl.displayName);
+        return failWith(what);
+    }
     sdl.windowId = SDL_GetWindowID(sdl.window);
     // SDL puts a cursor on the windows that exist when it is set.
     if (sdl.arrow)
         SDL_SetCursor(sdl.arrow);
-    SDL_GetWindowSize(sdl.window, clientWidth, clientHeight);
+    SDL_GetWindowSizeInPixels(sdl.window, clientWidth, clientHeight);
     sdl.clientWidth = *clientWidth;
     sdl.clientHeight = *clientHeight;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     sdl.display = nullptr;
-    if (SDL_GetWindowWMInfo(sdl.window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        sdl.display = info.info.x11.display;
-        sdl.xWindow = info.info.x11.window;
+    if (SDL_GetWindowWMInfo(sdl.window, &info)) {
+        if (info.subsystem == SDL_SYSWM_X11) {
+            sdl.display = info.info.x11.display;
+            sdl.xWindow = info.info.x11.window;
+        } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+            noteWaylandDisplay(info.info.wl.display);
+        }
     }
     if (const char* failure = findPresentPath()) {
         backendCloseWindow();
@@ -383,6 +499,7 @@ void backendCloseWindow()
         SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
     sdl.windowId = 0;
+    sdl.pending = {};
     sdl.display = nullptr;
 }
 
@@ -398,11 +515,9 @@ POINT backendClientOrigin()
                               &y, &child);
         return {x, y};
     }
-    int x = 0;
-    int y = 0;
-    if (sdl.window)
-        SDL_GetWindowPosition(sdl.window, &x, &y);
-    return {x, y};
+    // On Wayland the window is a screen of its own: its outer corner, the
+    // layer's fixed frame around the client area, is the origin.
+    return {WindowFrame.left, WindowFrame.top};
 }
 
 // The origin and the size in one look: the server is held for the two
@@ -430,16 +545,14 @@ RECT backendClientRect()
         XFlush(sdl.display);
         return {x, y, x + LONG(width), y + LONG(height)};
     }
-    // Elsewhere SDL's own record, which its events update together.
-    int x = 0;
-    int y = 0;
+    // On Wayland SDL's record of the size, which it keeps as the compositor
+    // configures the window, at the window's own place.
+    const POINT origin = backendClientOrigin();
     int width = 0;
     int height = 0;
-    if (sdl.window) {
-        SDL_GetWindowPosition(sdl.window, &x, &y);
-        SDL_GetWindowSize(sdl.window, &width, &height);
-    }
-    return {x, y, x + width, y + height};
+    if (sdl.window)
+        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
+    return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
 // SDL_GetGlobalMouseState is cached on X11 and was seen stale after
@@ -458,19 +571,26 @@ POINT backendCursorPos()
                       &mask);
         return {rootX, rootY};
     }
-    // Elsewhere: the window's position plus a freshly pumped pointer state.
+    // On Wayland the compositor tells the pointer only in its events: the
+    // last position they gave, freshly pumped, in the window's place.
     SDL_PumpEvents();
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);
     const POINT origin = backendClientOrigin();
-    return {origin.x + x, origin.y + y};
+    const int scale = pixelsPerPoint();
+    return {origin.x + x * scale, origin.y + y * scale};
 }
 
 bool backendNextEvent(BackendEvent* event, bool wait)
 {
     if (!sdl.started)
         return false;
+    if (sdl.pending.kind != BackendNoEvent) {
+        *event = sdl.pending;
+        sdl.pending = {};
+        return true;
+    }
     SDL_Event in;
     for (;;) {
         if (wait) {
@@ -492,9 +612,11 @@ void backendPresent(int width, int height, RECT changed)
     SurfacePresenter& p = sdl.presenter;
     if (!sdl.window || width <= 0 || height <= 0)
         return;
-    if (presentsThroughX()) {
-        putThroughX(width, height, changed);
-        return;
+    switch (sdl.path) {
+    case PresentThroughX: putThroughX(width, height, changed); return;
+    case PresentThroughRenderer: putThroughRenderer(width, height, changed); return;
+    case PresentIntoSurface: break;
+    case NoPresentPath: return;
     }
     // Fetched at every present: SDL makes a new surface after a size change,
     // which it may take before the layer does (the window system's size

@@ -8,6 +8,9 @@
 //   backend_sdl_x11.cpp  presenting through X: the visual's pixel format, the
 //                        image shared with the server, XPutImage in pieces;
 //                        the X connection's error handlers
+//   backend_sdl_wayland.cpp  the look at a Wayland display before SDL starts,
+//                        presenting through a renderer's texture, the end
+//                        of a lost connection
 #pragma once
 
 #include "backend.h"
@@ -15,11 +18,8 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
-
-// Rows of pixels on their way to the screen, where they cannot be written
-// into the screen's own memory: 1 MiB.
-constexpr int StagePixels = 256 * 1024;
 
 // What presents into SDL's window surface keep; the X path keeps its own.
 struct SurfacePresenter {
@@ -33,8 +33,22 @@ struct SurfacePresenter {
     SDL_Surface* staged;
 };
 
+// How the window's pixels reach the screen, chosen once for each window by
+// the driver that SDL started.
+enum PresentPath {
+    NoPresentPath,
+    PresentThroughX,        // X11 at depth 24 or 30: XShmPutImage or XPutImage
+    PresentIntoSurface,     // X11 at other depths: SDL's window surface
+    PresentThroughRenderer, // Wayland: a streaming texture of an SDL renderer
+};
+
 struct Sdl {
     bool started;
+    bool onWayland; // SDL started its Wayland driver, else its X11 one
+    // The display the driver opened, for messages: DISPLAY's value, or the
+    // Wayland display's name.
+    char displayName[160];
+    PresentPath path;
     SDL_Window* window;
     Uint32 windowId;
     SurfacePresenter presenter;
@@ -46,9 +60,11 @@ struct Sdl {
     // The X11 connection and window, when SDL runs on X11.
     Display* display;
     ::Window xWindow;
-    // The client size last reported to the layer.
+    // The client size last reported to the layer, in pixels.
     int clientWidth;
     int clientHeight;
+    // An event that a resize reported before it is the next to go.
+    BackendEvent pending;
     char failure[512];
 };
 
@@ -58,13 +74,28 @@ extern Sdl sdl;
 
 // Before SDL starts: the handlers of X errors and of a lost connection.
 void installXErrorHandlers();
-// SDL's event filter: ends the program when another client destroys the window.
-int watchForDestroyedWindow(void*, SDL_Event* event);
+// For SDL's event filter: ends the program when another client destroys the
+// window.
+void endIfXWindowDestroyed(const SDL_SysWMmsg* message);
 // Whether the window's X visual can show the layer's pixels exactly; if so,
 // presents go through X from now on.
 bool prepareXPath();
-bool presentsThroughX();
 // `area` of a width x height client area to the X window.
 void putThroughX(int width, int height, RECT area);
 // The X path's image and GC go; the next window finds its own path.
 void forgetXPath();
+
+// ---- backend_sdl_wayland.cpp ------------------------------------------------
+
+// Before SDL starts: null when the Wayland display `name` can be connected
+// to and offers a seat; else why not, written into `why`.
+const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size);
+// SDL's wl_display, once the window is open.
+void noteWaylandDisplay(void* display);
+// Ends the program with one line when the Wayland connection has failed.
+void endIfWaylandLost();
+// A renderer for the window; false when SDL has none for it.
+bool prepareWaylandPath();
+// `area` of a width x height client area to the window, through the texture.
+void putThroughRenderer(int width, int height, RECT area);
+void forgetWaylandPath();

@@ -7,6 +7,11 @@
 // connection and no window of its own: both are SDL's, found in the state
 // that backend_sdl.cpp keeps; and it is no renderer, nothing but the layer's
 // pixels goes to the window.
+//
+// Implements: presents at depths 24 and 30 (shared memory, or plain requests
+// of what changed), the end of a lost connection or a destroyed window.
+// Not implemented: visuals of other depths (backend_sdl.cpp then uses SDL's
+// window surface), colour maps (the window takes the TrueColor visual).
 #include "backend_sdl.h"
 
 #include <SDL_syswm.h>
@@ -24,7 +29,6 @@ namespace {
 
 struct Presenter {
     // The X path: the window's visual and a GC for it.
-    bool viaX;
     GC gc;
     Visual* visual;
     int depth;
@@ -266,18 +270,13 @@ void installXErrorHandlers()
 }
 
 // A DestroyNotify of the window that the program did not ask for: another
-// client destroyed it. Every X event reaches this filter as an
-// SDL_SYSWMEVENT, and none of those is queued.
-int watchForDestroyedWindow(void*, SDL_Event* event)
+// client destroyed it.
+void endIfXWindowDestroyed(const SDL_SysWMmsg* message)
 {
-    if (event->type != SDL_SYSWMEVENT)
-        return 1;
-    const SDL_SysWMmsg* message = event->syswm.msg;
     if (message && message->subsystem == SDL_SYSWM_X11 && sdl.xWindow &&
         message->msg.x11.event.type == DestroyNotify &&
         message->msg.x11.event.xdestroywindow.window == sdl.xWindow)
         endWithWindowGone(message->msg.x11.event.xdestroywindow.display);
-    return 0;
 }
 
 // ---- Presenting -------------------------------------------------------------
@@ -292,9 +291,9 @@ bool prepareXPath()
     if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
         !attributes.visual)
         return false;
-    // SDL prefers a DirectColor visual where there is one, and gives it a
-    // colour map of straight ramps: a pixel then means what it would in
-    // TrueColor.
+    // backend_sdl.cpp asks SDL for the TrueColor visual; a screen that has
+    // only DirectColor ones gets SDL's colour map of straight ramps, where at
+    // 8 bits or more a channel a pixel means what it would in TrueColor.
     if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)
         return false;
     int formats = 0;
@@ -324,22 +323,17 @@ bool prepareXPath()
         p.shifts[k] = shifts[k];
         p.bits[k] = bits[k];
     }
-    p.viaX = p.gc != nullptr;
-    return p.viaX;
-}
-
-bool presentsThroughX()
-{
-    return x11.presenter.viaX;
+    return p.gc != nullptr;
 }
 
 // `area` of a width x height client area to the X window.
 void putThroughX(int width, int height, RECT area)
 {
     Presenter& p = x11.presenter;
-    if (!p.image || p.image->width != width || p.image->height != height)
-        area = {0, 0, width, height}; // a new image holds nothing yet
+    const bool wasShared = p.image && p.image->width == width && p.image->height == height;
     if (sharedImage(width, height)) {
+        if (!wasShared)
+            area = {0, 0, width, height}; // a new image holds nothing yet
         if (p.putPending)
             XSync(sdl.display, False);
         convertForX(area, p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
@@ -362,7 +356,6 @@ void forgetXPath()
         dropSharedImage();
     if (p.gc && sdl.display)
         XFreeGC(sdl.display, p.gc);
-    p.viaX = false;
     p.gc = nullptr;
     p.shmRefused = false;
 }

@@ -36,9 +36,6 @@
 
 namespace {
 
-// Rows on their way to the canvas, at most this many pixels at a time
-// (4 MiB): a present of a whole 1080p canvas takes two copies.
-constexpr int StagePixels = 1024 * 1024;
 // Canvas pixels are RGBA bytes: COLORREF's order with an opaque alpha.
 constexpr LayerPixelFormat CanvasPixels = {0, 8, 16, 0xFF000000};
 

@@ -1,94 +1,79 @@
-// Drawing under its GDI names: device contexts (GetDC, and the ones
-// BeginPaint and the layer's own erase open), stock and solid brushes,
-// FillRect, SetPixel and GetPixel. There are no bitmaps, pens, fonts or
-// mapping modes. The pixels themselves, their layout and their way to the
-// screen are pixels.cpp's; SetPixel alone stores into them here, through
-// the column address that pixels.cpp gives each device context, so that a
-// pixel's write costs no call.
+// Drawing under its GDI names: the handles of device contexts (GetDC, and
+// the ones BeginPaint and the layer's own erase open) and of brushes, and
+// thin calls over the surface, which owns the pixels, each context's clip
+// and column cursor, and every present: FillRect, SetPixel and GetPixel hand
+// it a slot and a colour. There are no bitmaps, pens, fonts or mapping modes.
+//
+// On Windows only GetDC, ReleaseDC, FillRect and SetPixel of the client area
+// come here (win32.h routes them); the window, its rectangle and every brush
+// are USER32's and GDI32's own, and a device context that is not one of
+// these is handed back to GDI.
 #include "layer.h"
 
 namespace {
 
-constexpr int MaxDeviceContexts = 16;
+#ifndef _WIN32
 constexpr int MaxBrushes = 64;
-
-// During a long render pass SetPixel reads the clock only every
-// ClockCheckInterval calls, to see whether what changed has waited a frame.
-constexpr long ClockCheckInterval = 4096;
 
 // Stock brushes in the order of their GetStockObject numbers, WHITE_BRUSH
 // (0) to BLACK_BRUSH (4); NULL_BRUSH (5) paints nothing.
 constexpr COLORREF StockBrushColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+#endif
 
-// One cache line each, so that SetPixel finds its fields with a shift. The
-// fields SetPixel reads are 64 bits wide, a width that no pixel store
-// aliases.
-struct alignas(64) DeviceContext {
-    // The clip; empty while the device context is not in use, so that one
-    // test covers both.
-    std::int64_t left;
-    std::int64_t top;
-    std::int64_t width;
-    std::int64_t height;
-    // The column SetPixel last wrote and the address of its top pixel: a
-    // pass writes a column at a time, so only a new column costs the
-    // address arithmetic and the note for the next present. -1 after
-    // anything that moves the pixels or shows them.
-    std::int64_t columnX;
-    COLORREF* column;
+struct DeviceContext {
     bool inUse;
-    bool wholeClient; // from GetDC: follows the client area when it is resized
+    bool fromGetDC; // given back by ReleaseDC; the others by the layer itself
 };
 
+#ifndef _WIN32
 struct Brush {
     bool inUse;
     COLORREF colour;
 };
+#endif
 
 struct Gdi {
     DeviceContext deviceContexts[MaxDeviceContexts];
+#ifndef _WIN32
     Brush brushes[MaxBrushes];
-    // SetPixel calls up to the last clock check, and the calls left until the
-    // next, counted down from intervalCalls: one instruction counts a call
-    // and tests it. All 0 at the start: the first call checks the clock.
-    long pixelCallsBefore;
-    long intervalCalls;
-    long callsToClockCheck;
+#endif
 };
 
 Gdi gdi;
 
-DeviceContext* deviceContextFrom(HDC handle)
+// The surface's slot of a device context handle; MaxDeviceContexts or more
+// for anything else. A slot not in use has an empty clip there, so SetPixel
+// needs no test of its own.
+inline std::uintptr_t slotOf(HDC handle)
 {
-    const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(handle) - DeviceContextBase;
-    if (k >= std::uintptr_t(MaxDeviceContexts) || !gdi.deviceContexts[k].inUse)
-        return nullptr;
-    return &gdi.deviceContexts[k];
+    return reinterpret_cast<std::uintptr_t>(handle) - DeviceContextBase;
 }
 
-RECT clipOf(const DeviceContext& dc)
+// The slot of a device context in use, or -1.
+int openSlotOf(HDC handle)
 {
-    return {LONG(dc.left), LONG(dc.top), LONG(dc.left + dc.width), LONG(dc.top + dc.height)};
+    const std::uintptr_t k = slotOf(handle);
+    return k < std::uintptr_t(MaxDeviceContexts) && gdi.deviceContexts[k].inUse ? int(k) : -1;
 }
 
-void setClip(DeviceContext& dc, const RECT& clip)
+void closeSlot(int k)
 {
-    dc.columnX = -1;
-    dc.left = clip.left;
-    dc.top = clip.top;
-    dc.width = clip.right - clip.left;
-    dc.height = clip.bottom - clip.top;
-}
-
-void closeDeviceContext(DeviceContext& dc)
-{
-    dc = {};
-    dc.columnX = -1;
+    gdi.deviceContexts[k] = {};
+    surfaceCloseSlot(k);
 }
 
 // The brush's colour; false for a brush that paints nothing or is no brush.
 bool brushColour(HBRUSH brush, COLORREF* colour)
 {
+#ifdef _WIN32
+    // GDI keeps the brushes: only a solid one is known here by its colour.
+    LOGBRUSH description;
+    if (GetObjectA(brush, sizeof description, &description) != sizeof description ||
+        description.lbStyle != BS_SOLID)
+        return false;
+    *colour = description.lbColor;
+    return true;
+#else
     const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(brush);
     if (value - StockObjectBase < sizeof StockBrushColours / sizeof StockBrushColours[0]) {
         *colour = StockBrushColours[value - StockObjectBase];
@@ -100,119 +85,73 @@ bool brushColour(HBRUSH brush, COLORREF* colour)
         return true;
     }
     return false;
+#endif
 }
 
-// During a long render pass: shows the columns drawn so far once they have
-// waited a frame, and returns SetPixel's result. Out of line and called
-// last, so that SetPixel's common path saves no registers for it.
-[[gnu::noinline, gnu::cold]] COLORREF presentIfDue(COLORREF result)
+bool paintsNothing(HBRUSH brush)
 {
-    gdi.pixelCallsBefore += gdi.intervalCalls + 1;
-    gdi.intervalCalls = ClockCheckInterval - 1;
-    gdi.callsToClockCheck = gdi.intervalCalls;
-    if (changesHaveWaited())
-        presentNow();
-    return result;
+#ifdef _WIN32
+    LOGBRUSH description;
+    return GetObjectA(brush, sizeof description, &description) == sizeof description &&
+           description.lbStyle == BS_NULL;
+#else
+    return reinterpret_cast<std::uintptr_t>(brush) == StockObjectBase + NULL_BRUSH;
+#endif
 }
 
 } // namespace
 
 // ---- Shared with the layer's other files ------------------------------------
 
-void forgetColumns()
-{
-    for (DeviceContext& dc : gdi.deviceContexts)
-        dc.columnX = -1;
-}
-
-void followClientArea()
-{
-    for (DeviceContext& dc : gdi.deviceContexts)
-        if (dc.inUse)
-            setClip(dc, dc.wholeClient ? clientRect() : intersection(clipOf(dc), clientRect()));
-}
-
-void closeDeviceContexts()
-{
-    for (DeviceContext& dc : gdi.deviceContexts)
-        closeDeviceContext(dc);
-}
-
-HDC openDeviceContext(bool wholeClient, const RECT& clip)
+HDC openDeviceContext(bool fromGetDC, const RECT& clip)
 {
     for (int k = 0; k < MaxDeviceContexts; ++k) {
         DeviceContext& dc = gdi.deviceContexts[k];
         if (!dc.inUse) {
-            dc = {};
-            dc.inUse = true;
-            dc.wholeClient = wholeClient;
-            setClip(dc, intersection(clip, clientRect()));
+            dc = {true, fromGetDC};
+            surfaceOpenSlot(k, clip, fromGetDC);
             return reinterpret_cast<HDC>(DeviceContextBase + k);
         }
     }
+#ifdef _WIN32
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+#else
     fail(ERROR_NOT_ENOUGH_MEMORY, "every device context is in use");
+#endif
     return nullptr;
 }
 
 void closePaintContext(HDC context)
 {
-    DeviceContext* dc = deviceContextFrom(context);
-    if (dc && !dc->wholeClient)
-        closeDeviceContext(*dc);
+    const int k = openSlotOf(context);
+    if (k < 0 || gdi.deviceContexts[k].fromGetDC)
+        return;
+    closeSlot(k);
+    surfaceContextReleased();
 }
 
 bool deviceContextClip(HDC context, RECT* clip)
 {
-    const DeviceContext* dc = deviceContextFrom(context);
-    if (!dc)
+    const int k = openSlotOf(context);
+    if (k < 0)
         return false;
-    *clip = clipOf(*dc);
+    *clip = surfaceSlotClip(k);
     return true;
 }
 
-namespace {
-
-// SetPixel's first write into column x since the last present or the last
-// write elsewhere: its address, and the note for the next present.
-void useColumn(DeviceContext& dc, int x)
+void closeDeviceContexts()
 {
-    dc.columnX = x;
-    dc.column = columnToWrite(x);
+    for (int k = 0; k < MaxDeviceContexts; ++k)
+        closeSlot(k);
 }
 
-// A column that SetPixel has not written since the last present or the
-// last write elsewhere: false when it lies outside the clip (always, for a
-// device context not in use, whose clip is empty).
-bool enterColumn(DeviceContext& dc, int x)
-{
-    if (std::uint64_t(x - dc.left) >= std::uint64_t(dc.width))
-        return false;
-    useColumn(dc, x);
-    return true;
-}
-
-} // namespace
-
-// Every device context and brush given back, the counters at 0, the last
-// client area's pixels black and no client area, as at process start.
 void resetGdi()
 {
-    resetPixels();
-    for (DeviceContext& dc : gdi.deviceContexts)
-        dc = {};
-    for (Brush& brush : gdi.brushes)
-        brush = {};
-    gdi.pixelCallsBefore = 0;
-    gdi.intervalCalls = 0;
-    gdi.callsToClockCheck = 0;
+    resetSurface();
+    gdi = {};
 }
 
 // ---- Offered to backends and test controls --------------------------------
-
-long layerSetPixelCalls()
-{
-    return gdi.pixelCallsBefore + (gdi.intervalCalls - gdi.callsToClockCheck);
-}
 
 int layerOpenDeviceContexts()
 {
@@ -222,6 +161,7 @@ int layerOpenDeviceContexts()
     return open;
 }
 
+#ifndef _WIN32
 int layerLiveBrushes()
 {
     int live = 0;
@@ -229,25 +169,83 @@ int layerLiveBrushes()
         live += brush.inUse;
     return live;
 }
+#endif
 
 // ---- USER32 and GDI32: drawing -------------------------------------------
 
 HDC GetDC(HWND handle)
 {
+#ifdef _WIN32
+    RECT client;
+    if (!IsWindow(handle) || !GetClientRect(handle, &client))
+        return nullptr;
+    backendPresentInto(handle);
+    surfaceFollowWindow(client.right, client.bottom);
+#else
     if (!windowExists(handle)) {
         fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
         return nullptr;
     }
+#endif
     return openDeviceContext(true, clientRect());
 }
 
-int ReleaseDC(HWND, HDC context)
+int ReleaseDC(HWND window, HDC context)
 {
-    DeviceContext* dc = deviceContextFrom(context);
-    if (!dc || !dc->wholeClient)
+    const int k = openSlotOf(context);
+    if (k < 0 || !gdi.deviceContexts[k].fromGetDC) {
+#ifdef _WIN32
+        return systemReleaseDC(window, context);
+#else
+        (void)window;
         return 0;
-    closeDeviceContext(*dc);
+#endif
+    }
+    closeSlot(k);
+    surfaceContextReleased();
     return 1;
+}
+
+// The right and bottom edges are exclusive; the fill is clipped to the
+// device context.
+int FillRect(HDC context, const RECT* rect, HBRUSH brush)
+{
+    const int k = openSlotOf(context);
+    if (k < 0) {
+#ifdef _WIN32
+        return systemFillRect(context, rect, brush);
+#else
+        return 0;
+#endif
+    }
+    if (!rect)
+        return 0;
+    if (paintsNothing(brush))
+        return 1;
+    COLORREF colour;
+    if (!brushColour(brush, &colour))
+        return 0;
+    surfaceFill(k, *rect, colour);
+    return 1;
+}
+
+// The render pass calls this once per settled sample: the store itself is
+// the surface's, inline where the build optimises across units.
+COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
+{
+#ifdef _WIN32
+    if (slotOf(context) >= std::uintptr_t(MaxDeviceContexts))
+        return systemSetPixel(context, x, y, colour);
+#endif
+    return surfaceSetPixel(slotOf(context), x, y, colour);
+}
+
+#ifndef _WIN32
+
+COLORREF GetPixel(HDC context, int x, int y)
+{
+    const int k = openSlotOf(context);
+    return k < 0 ? CLR_INVALID : surfacePixel(k, x, y);
 }
 
 HGDIOBJ GetStockObject(int object)
@@ -282,51 +280,4 @@ BOOL DeleteObject(HGDIOBJ object)
     return TRUE;
 }
 
-// The right and bottom edges are exclusive; the fill is clipped to the
-// device context.
-int FillRect(HDC context, const RECT* rect, HBRUSH brush)
-{
-    const DeviceContext* dc = deviceContextFrom(context);
-    if (!dc || !rect)
-        return 0;
-    if (reinterpret_cast<std::uintptr_t>(brush) == StockObjectBase + NULL_BRUSH)
-        return 1;
-    COLORREF colour;
-    if (!brushColour(brush, &colour))
-        return 0;
-    fillArea(intersection(*rect, clipOf(*dc)), colour);
-    return 1;
-}
-
-// A plain store into the client area's pixels; the render pass calls this
-// once per settled sample, so it does nothing else but note the column for
-// the next present and count the call (the count lets the screen be brought
-// up to date every frame or so).
-COLORREF SetPixel(HDC context, int x, int y, COLORREF colour)
-{
-    COLORREF result = CLR_INVALID;
-    const std::uintptr_t k = reinterpret_cast<std::uintptr_t>(context) - DeviceContextBase;
-    if (k < std::uintptr_t(MaxDeviceContexts)) {
-        DeviceContext& dc = gdi.deviceContexts[k];
-        // The column last written lies inside the clip: only a new column
-        // is tested against it.
-        if ((x == dc.columnX || enterColumn(dc, x)) &&
-            std::uint64_t(y - dc.top) < std::uint64_t(dc.height)) {
-            result = colour & 0x00FFFFFF;
-            dc.column[std::size_t(unsigned(y)) * StripWidth] = result;
-        }
-    }
-    if (--gdi.callsToClockCheck < 0)
-        return presentIfDue(result);
-    return result;
-}
-
-COLORREF GetPixel(HDC context, int x, int y)
-{
-    // The clip lies inside the client area.
-    const DeviceContext* dc = deviceContextFrom(context);
-    if (!dc || std::uint64_t(x - dc->left) >= std::uint64_t(dc->width) ||
-        std::uint64_t(y - dc->top) >= std::uint64_t(dc->height))
-        return CLR_INVALID;
-    return pixelAt(x, y);
-}
+#endif

@@ -18,9 +18,8 @@ HWND headlessWindow(int clientWidth, int clientHeight);
 // function, no spy.
 void headlessReset();
 
-// Where the desktop puts the client area's top-left corner of a window it
-// places (CW_USEDEFAULT); (44, 49) unless set.
-void headlessDesktopPlace(int x, int y);
+// The desktop puts the client area of a window that it places
+// (CW_USEDEFAULT) at (44, 49) on the screen.
 // The next window cannot be opened; reason is what the window system says.
 void headlessRefuseWindows(const char* reason);
 
@@ -68,9 +67,6 @@ int headlessPresents();
 typedef void (*HeadlessPresentHook)(void* context, RECT changed);
 constexpr COLORREF HeadlessNeverShown = 0x00FF00FF;
 void headlessKeepScreen(HeadlessPresentHook hook, void* context);
-// Presents during a render pass at most once per interval; 0: every few
-// thousand pixel writes. Reset to a 60 Hz frame by headlessReset.
-void headlessPresentInterval(long nanoseconds);
 COLORREF headlessScreenPixel(int x, int y);
 // Pixels where the screen differs from the client area's pixels (all of
 // them while the screen has another size).

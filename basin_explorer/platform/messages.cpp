@@ -134,7 +134,7 @@ void handleEvent(const BackendEvent& event)
         break;
     case BackendExposed:
         // The layer keeps the pixels: uncovering erases nothing.
-        presentWhole();
+        surfaceExposed();
         break;
     case BackendCloseRequested:
         PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -187,9 +187,10 @@ char characterFor(WPARAM key)
 
 LRESULT deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
 {
-    const WNDPROC procedure = windowProcedure(window);
-    if (!procedure)
+    const int classIndex = windowClass(window);
+    if (classIndex < 0)
         return 0;
+    const WNDPROC procedure = classProcedure(classIndex);
     if (queue.spy)
         queue.spy(queue.spyContext, window, message, wParam, lParam, posted);
     return procedure(window, message, wParam, lParam);
@@ -252,11 +253,12 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT removeMsg)
 // What waits on the screen is shown before the thread blocks.
 BOOL WaitMessage()
 {
-    presentNow();
     for (;;) {
         pumpBackend();
         if (messageWaits())
             return TRUE;
+        // Also what an event taken meanwhile asked for (an expose).
+        surfaceAboutToWait();
         BackendEvent event;
         if (backendNextEvent(&event, true))
             handleEvent(event);
@@ -279,7 +281,7 @@ LRESULT DispatchMessageA(const MSG* msg)
     if (!msg || !windowExists(msg->hwnd))
         return 0;
     const LRESULT result = deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam, true);
-    presentIfFrameDue();
+    surfaceMessageHandled();
     return result;
 }
 

@@ -1,18 +1,57 @@
 // The seam between the window code and the platform. On Windows it is
-// <windows.h> itself; elsewhere it declares, under the Win32 names, the few
-// types, constants and functions that the window shell and the render pass
-// use, implemented by the project's own layer (platform/ and a backend).
-// Only what the program needs is declared; values are those of Win32.
+// <windows.h> itself, with one change: the client area's drawing goes to the
+// project's own surface (below). Elsewhere it declares, under the Win32
+// names, the few types, constants and functions that the window shell and
+// the render pass use, implemented by the project's own layer (platform/ and
+// a backend). Only what the program needs is declared; values are those of
+// Win32.
 #pragma once
 
 #ifdef _WIN32
 #include <windows.h>
+
+// GDI's SetPixel on a window costs some hundred nanoseconds a call, a pass
+// some two million calls. So on Windows, too, GetDC, ReleaseDC, FillRect and
+// SetPixel go to the layer's surface (platform/gdi.cpp, surface.cpp), which
+// keeps the client area's pixels in memory and puts what changed into the
+// window with one GDI copy (platform/backend_win32.cpp) at most once a 60 Hz
+// frame during a pass and whenever a context is given back. Everything else
+// (the class, the window, the queue, default processing, rectangles, the
+// cursor, brushes) stays USER32's and GDI32's own. The routing is done here,
+// by name, rather than at link time: the calls then stay the calls that the
+// window shell and the render pass write, and the import tables name only
+// the system's DLLs. A device context that is not the surface's goes on to
+// GDI. The system's own calls, for the surface's use:
+inline HDC systemGetDC(HWND window)
+{
+    return GetDC(window);
+}
+inline int systemReleaseDC(HWND window, HDC context)
+{
+    return ReleaseDC(window, context);
+}
+inline int systemFillRect(HDC context, const RECT* rect, HBRUSH brush)
+{
+    return FillRect(context, rect, brush);
+}
+inline COLORREF systemSetPixel(HDC context, int x, int y, COLORREF colour)
+{
+    return SetPixel(context, x, y, colour);
+}
+
+HDC layerGetDC(HWND window);
+int layerReleaseDC(HWND window, HDC context);
+int layerFillRect(HDC context, const RECT* rect, HBRUSH brush);
+COLORREF layerSetPixel(HDC context, int x, int y, COLORREF colour);
+#define GetDC layerGetDC
+#define ReleaseDC layerReleaseDC
+#define FillRect layerFillRect
+#define SetPixel layerSetPixel
+
 #else
 
 #include <cstdarg>
 #include <cstdint>
-
-#include "../newton.h" // COLORREF
 
 #define WINAPI
 #define CALLBACK
@@ -31,6 +70,8 @@ typedef const char* LPCSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef unsigned char BYTE;
+// 0x00BBGGRR, red in the low byte.
+typedef DWORD COLORREF;
 
 typedef struct HWND__* HWND;
 typedef struct HDC__* HDC;
@@ -222,6 +263,7 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_CANNOT_FIND_WND_CLASS 1407
 #define ERROR_CLASS_ALREADY_EXISTS 1410

@@ -1,8 +1,13 @@
 #include "clicked_view.h"
 
+#include "basin_explorer/platform/backend.h"
+
+// The shell's margins are the frame that the layer reckons around every
+// client area: one constant for both.
 ScreenRect estimatedClientRect(ScreenRect outer)
 {
-    return {outer.left + 4, outer.top + 19, outer.right - 4, outer.bottom - 6};
+    return {outer.left + WindowFrame.left, outer.top + WindowFrame.top,
+            outer.right - WindowFrame.right, outer.bottom - WindowFrame.bottom};
 }
 
 ViewState clickedView(ViewState view, ScreenRect client, int x, int y, void (*zoom)())

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -153,6 +154,21 @@ TEST_F(LayerTest, PeekWithoutRemovingAndWithAFilter)
     EXPECT_EQ(msg.message, First);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, Third);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// Looking at the quit message leaves it pending, with its exit code, until a
+// look that removes it; then nothing waits.
+TEST_F(LayerTest, PeekWithoutRemovingLeavesTheQuitMessagePending)
+{
+    PostQuitMessage(7);
+    MSG msg;
+    for (UINT removal : {PM_NOREMOVE, PM_NOREMOVE, PM_REMOVE}) {
+        SCOPED_TRACE(removal == PM_REMOVE ? "removing" : "not removing");
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, removal));
+        EXPECT_EQ(msg.message, UINT(WM_QUIT));
+        EXPECT_EQ(msg.wParam, WPARAM(7));
+    }
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
@@ -316,6 +332,48 @@ TEST_F(LayerTest, AFailedFillLeavesTheAreaAsItWas)
     ReleaseDC(window, context);
 }
 
+// A resize invalidates the whole client area where the class asks for a
+// redraw in the direction that changed, else only what it uncovers; the
+// erase then paints the invalid part with the class brush.
+TEST(LayerResize, TheClassStyleDecidesWhatASizeChangeInvalidates)
+{
+    struct Case {
+        const char* name;
+        UINT style;
+        int width; // from ClientWidth x ClientHeight
+        int height;
+        bool whole; // else only the new columns or rows
+    };
+    const Case cases[] = {
+        {"both styles, only the width grows", CS_HREDRAW | CS_VREDRAW, ClientWidth + 7,
+         ClientHeight, true},
+        {"both styles, only the height grows", CS_HREDRAW | CS_VREDRAW, ClientWidth,
+         ClientHeight + 5, true},
+        {"both styles, only the width shrinks", CS_HREDRAW | CS_VREDRAW, ClientWidth - 9,
+         ClientHeight, true},
+        {"CS_HREDRAW, only the height grows", CS_HREDRAW, ClientWidth, ClientHeight + 5, false},
+        {"CS_VREDRAW, only the width grows", CS_VREDRAW, ClientWidth + 7, ClientHeight, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessReset();
+        ASSERT_TRUE(registerClass("Styled", c.style, whiteBrush()));
+        HWND window = CreateWindowExA(0, "Styled", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300,
+                                      nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(window, SW_SHOW);
+        drain();
+        fillClient(window, 0);
+        headlessResize(c.width, c.height);
+        drain();
+        const COLORREF kept = c.whole ? White : 0;
+        EXPECT_EQ(layerPixel(0, 0), kept);
+        EXPECT_EQ(layerPixel(ClientWidth - 10, ClientHeight - 1), kept);
+        // What the resize added is erased either way.
+        EXPECT_EQ(layerPixel(c.width - 1, c.height - 1), White);
+    }
+    headlessReset();
+}
+
 std::string lastErrorText()
 {
     char text[256] = "";
@@ -353,6 +411,43 @@ TEST(LayerErrors, ClassRegistrationAndWindowCreation)
     headlessReset();
 }
 
+// A buffer one byte short of the text and its terminating zero gets
+// nothing, not even in the bytes past its end; one that holds both gets them.
+TEST(LayerErrors, FormatMessageWritesNothingPastTheBuffer)
+{
+    headlessReset();
+    EXPECT_NE(registerClass("Twice", 0, nullptr), 0);
+    EXPECT_EQ(registerClass("Twice", 0, nullptr), 0);
+    const char text[] = "Class already exists.";
+    const DWORD length = DWORD(sizeof text - 1);
+    struct Case {
+        const char* name;
+        DWORD size;
+        DWORD result;
+    };
+    const Case cases[] = {
+        {"as long as the text", length, 0},
+        {"the text and its zero", length + 1, length},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, ERROR_CLASS_ALREADY_EXISTS, 0, buffer, c.size, nullptr),
+                  c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        } else {
+            EXPECT_STREQ(buffer, text);
+        }
+        for (std::size_t k = c.size; k < sizeof buffer; ++k)
+            ASSERT_EQ(buffer[k], '#') << "byte " << k << " past a buffer of " << c.size;
+    }
+    headlessReset();
+}
+
 TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
 {
     headlessReset();
@@ -372,25 +467,39 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
 
     struct Step {
         const char* name;
+        bool greyFirst; // the whole client area filled grey before the resize
         int width;
         int height;
-        const char* rows; // 'k': the value drawn before (10y + x + 1), 'W': white
+        // 'k': the value drawn before (10y + x + 1), 'W': white, 'G': grey
+        const char* rows;
     };
     // What a resize uncovers is erased with the class brush; what stays
-    // inside keeps its pixels.
+    // inside keeps its pixels, also those a fill of the whole client area
+    // left in one colour.
     const Step steps[] = {
-        {"two columns wider", 6, 3, "kkkkWW" "kkkkWW" "kkkkWW"},
-        {"one row taller", 6, 4, "kkkkWW" "kkkkWW" "kkkkWW" "WWWWWW"},
-        {"smaller", 3, 2, "kkk" "kkk"},
+        {"two columns wider", false, 6, 3, "kkkkWW" "kkkkWW" "kkkkWW"},
+        {"one row taller", false, 6, 4, "kkkkWW" "kkkkWW" "kkkkWW" "WWWWWW"},
+        {"smaller", false, 3, 2, "kkk" "kkk"},
+        // Two whole strips of eight columns and one more: the fill leaves
+        // the two out of memory, in one colour.
+        {"wider, to seventeen columns", false, 17, 2,
+         "kkkWWWWWWWWWWWWWW" "kkkWWWWWWWWWWWWWW"},
+        {"all grey, then wider", true, 25, 2,
+         "GGGGGGGGGGGGGGGGGWWWWWWWW" "GGGGGGGGGGGGGGGGGWWWWWWWW"},
     };
+    constexpr COLORREF Grey = 0x808080;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        if (step.greyFirst)
+            fillClient(window, Grey);
         headlessResize(step.width, step.height);
         drain();
         for (int y = 0; y < step.height; ++y) {
             for (int x = 0; x < step.width; ++x) {
                 const char kind = step.rows[y * step.width + x];
-                const COLORREF expected = kind == 'W' ? White : COLORREF(10 * y + x + 1);
+                const COLORREF expected = kind == 'W'   ? White
+                                          : kind == 'G' ? Grey
+                                                        : COLORREF(10 * y + x + 1);
                 EXPECT_EQ(layerPixel(x, y), expected) << x << "," << y;
             }
         }
@@ -403,7 +512,7 @@ TEST(LayerResize, PixelsKeepTheirPlaceAndOnlyNewAreaIsErased)
 // thread waits for the next message.
 TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
 {
-    headlessPresentInterval(0);
+    layerSetPresentInterval(0);
     PostMessageA(window, First, 0, 0);
     drain(); // shows what the set-up drew
     const int before = headlessPresents();
@@ -421,7 +530,7 @@ TEST_F(LayerTest, PixelsGoToTheScreenAfterADispatchedMessageThatChangedThem)
 TEST_F(LayerTest, PixelsGoToTheScreenBeforeTheThreadWaits)
 {
     // An interval no test outlasts: only the wait can show the change.
-    headlessPresentInterval(3600L * 1000 * 1000 * 1000);
+    layerSetPresentInterval(3600L * 1000 * 1000 * 1000);
     HDC context = GetDC(window);
     SetPixel(context, 1, 1, White);
     ReleaseDC(window, context);

@@ -39,7 +39,7 @@ void checkScreen(void*, RECT changed)
 {
     ++watch.presents;
     RECT client;
-    GetClientRect(layerWindow(), &client);
+    GetClientRect(currentWindow(), &client);
     if (changed.right - changed.left < client.right)
         ++watch.partialPresents;
     const long differences = headlessScreenDifferences();
@@ -64,7 +64,7 @@ int runWatched(const Watch& setUp)
     headlessReset();
     currentView = InitialView;
     watch = setUp;
-    headlessPresentInterval(0);
+    layerSetPresentInterval(0);
     headlessKeepScreen(checkScreen, nullptr);
     headlessOnIdle(onIdle, nullptr);
     return callWinMain();
@@ -133,7 +133,7 @@ TEST(Presenting, ScatteredWritesAndFillsReachTheScreen)
 {
     HWND window = headlessWindow(61, 37);
     ShowWindow(window, SW_SHOW);
-    headlessPresentInterval(0);
+    layerSetPresentInterval(0);
     headlessKeepScreen(nullptr, nullptr);
     HBRUSH grey = CreateSolidBrush(0x808080);
     HBRUSH white = CreateSolidBrush(0xFFFFFF);

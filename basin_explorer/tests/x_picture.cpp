@@ -4,57 +4,158 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
-// A channel of a screen pixel, in the top 8 of its bits (all of them on a
-// screen of depth 24, the top 8 of 10 at depth 30), as a screenshot of 8
-// bits a channel shows it.
-unsigned channelOf(unsigned long pixel, unsigned long mask)
+// The top 8 bits of a channel of `bits` bits (the whole channel where it
+// has fewer, shifted up), as a screenshot of 8 bits a channel shows it.
+unsigned topEightBits(unsigned long value, int bits)
 {
-    int shift = 0;
-    int bits = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++bits;
-    }
-    const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
     return unsigned(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
 }
 
-// The screen under the client area, read from the root window, so that what
-// counts is what a user sees there; each pixel taken apart with the screen's
-// own channel masks, into 0x00BBGGRR. False when the area lies (partly) off
-// the screen.
-bool compareScreen(Display* display, const Geometry& area, const std::vector<COLORREF>& expected,
-                   PictureWait& wait)
+void maskField(unsigned long mask, int* shift, int* bits)
+{
+    *shift = 0;
+    *bits = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++*shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++*bits;
+    }
+}
+
+struct WindowColours {
+    bool throughColourMap; // a DirectColor window: its colour map gives each channel
+    Colormap colourMap;
+    int shifts[3];         // red, green, blue
+    int bits[3];
+};
+
+// The window's visual and colour map; the root window's where it has none.
+WindowColours coloursOf(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(display, window, &attributes))
+        XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    WindowColours colours = {};
+    colours.throughColourMap = attributes.visual->c_class == DirectColor;
+    colours.colourMap = attributes.colormap;
+    const unsigned long masks[3] = {attributes.visual->red_mask, attributes.visual->green_mask,
+                                    attributes.visual->blue_mask};
+    for (int k = 0; k < 3; ++k)
+        maskField(masks[k], &colours.shifts[k], &colours.bits[k]);
+    return colours;
+}
+
+// A colour map's 16-bit intensity as the nearest value of `bits` bits.
+unsigned long fieldOf(unsigned short intensity, int bits)
+{
+    const unsigned long largest = (1ul << bits) - 1;
+    return (intensity * largest + 32767) / 65535;
+}
+
+} // namespace
+
+bool shownPixels(Display* display, Window window, const Geometry& area,
+                 std::vector<COLORREF>& shown)
 {
     XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
                               unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
-    wait.differing = 0;
+    const WindowColours colours = coloursOf(display, window);
+    std::unordered_map<unsigned long, COLORREF> looked;
+    shown.assign(std::size_t(area.width) * std::size_t(area.height), 0);
     for (int y = 0; y < area.height; ++y) {
         for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            const COLORREF shown = COLORREF(channelOf(pixel, image->red_mask) |
-                                            channelOf(pixel, image->green_mask) << 8 |
-                                            channelOf(pixel, image->blue_mask) << 16);
-            const COLORREF wanted = expected[std::size_t(y) * std::size_t(area.width) + x];
-            if (shown != wanted && wait.differing++ == 0) {
-                wait.firstX = x;
-                wait.firstY = y;
-                wait.firstSeen = shown;
-                wait.firstExpected = wanted;
+            COLORREF colour = 0;
+            if (colours.throughColourMap) {
+                auto found = looked.find(pixel);
+                if (found == looked.end()) {
+                    XColor entry = {};
+                    entry.pixel = pixel;
+                    XQueryColor(display, colours.colourMap, &entry);
+                    const unsigned short intensities[3] = {entry.red, entry.green, entry.blue};
+                    COLORREF value = 0;
+                    for (int k = 0; k < 3; ++k)
+                        value |= COLORREF(topEightBits(fieldOf(intensities[k], colours.bits[k]),
+                                                       colours.bits[k]))
+                                 << (8 * k);
+                    found = looked.emplace(pixel, value).first;
+                }
+                colour = found->second;
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    colour |= COLORREF(topEightBits(pixel >> colours.shifts[k] &
+                                                        ((1ul << colours.bits[k]) - 1),
+                                                    colours.bits[k]))
+                              << (8 * k);
             }
+            shown[std::size_t(y) * std::size_t(area.width) + x] = colour;
         }
     }
     XDestroyImage(image);
     return true;
+}
+
+std::vector<COLORREF> asShownBy(Display* display, Window window, std::vector<COLORREF> picture)
+{
+    const WindowColours colours = coloursOf(display, window);
+    COLORREF kept = 0;
+    for (int k = 0; k < 3; ++k)
+        kept |= COLORREF(colours.bits[k] >= 8 ? 0xFF : (0xFF << (8 - colours.bits[k])) & 0xFF)
+                << (8 * k);
+    if (kept != 0xFFFFFF)
+        for (COLORREF& colour : picture)
+            colour &= kept;
+    return picture;
+}
+
+namespace {
+
+long countDiffering(const std::vector<COLORREF>& shown, const std::vector<COLORREF>& expected,
+                    int width, PictureWait& wait)
+{
+    long differing = 0;
+    for (std::size_t k = 0; k < shown.size() && k < expected.size(); ++k) {
+        if (shown[k] != expected[k] && differing++ == 0) {
+            wait.firstX = int(k % std::size_t(width));
+            wait.firstY = int(k / std::size_t(width));
+            wait.firstSeen = shown[k];
+            wait.firstExpected = expected[k];
+        }
+    }
+    return differing;
+}
+
+// Polls the fixed area where one is given, else wherever the window is.
+PictureWait pollForPicture(Display* display, Window window, const Geometry* fixed,
+                           ViewState view, int width, int height, double timeoutSeconds)
+{
+    PictureWait wait;
+    const std::vector<COLORREF> expected =
+        asShownBy(display, window, expectedPicture(view, width, height));
+    wait.pixels = long(expected.size());
+    struct timespec began;
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    std::vector<COLORREF> shown;
+    do {
+        const Geometry area = fixed ? *fixed : windowGeometry(display, window);
+        if (area.width == width && area.height == height &&
+            shownPixels(display, window, area, shown)) {
+            wait.differing = countDiffering(shown, expected, width, wait);
+            if (wait.differing == 0)
+                return wait;
+        }
+        sleepFor(0.05);
+    } while (secondsSince(began) < timeoutSeconds);
+    return wait;
 }
 
 } // namespace
@@ -62,24 +163,13 @@ bool compareScreen(Display* display, const Geometry& area, const std::vector<COL
 PictureWait waitForPicture(Display* display, Window window, ViewState view, int width,
                            int height, double timeoutSeconds)
 {
-    const std::vector<COLORREF> expected = expectedPicture(view, width, height);
-    PictureWait wait;
-    wait.pixels = long(expected.size());
-    struct timespec began;
-    clock_gettime(CLOCK_MONOTONIC, &began);
-    do {
-        const Geometry area = windowGeometry(display, window);
-        if (area.width == width && area.height == height) {
-            PictureWait read = wait;
-            if (compareScreen(display, area, expected, read)) {
-                wait = read;
-                if (wait.differing == 0)
-                    return wait;
-            }
-        }
-        sleepFor(0.05);
-    } while (secondsSince(began) < timeoutSeconds);
-    return wait;
+    return pollForPicture(display, window, nullptr, view, width, height, timeoutSeconds);
+}
+
+PictureWait waitForPictureIn(Display* display, const Geometry& area, ViewState view,
+                             double timeoutSeconds)
+{
+    return pollForPicture(display, 0, &area, view, area.width, area.height, timeoutSeconds);
 }
 
 std::string describe(const PictureWait& wait)

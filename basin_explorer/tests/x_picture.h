@@ -12,6 +12,7 @@
 #include "tools/testing/x_session.h"
 
 #include <string>
+#include <vector>
 
 struct PictureWait {
     // Pixels that differed in the last read of the window: 0 once it showed
@@ -27,8 +28,26 @@ struct PictureWait {
 
 // Polls until `window` is width x height and the screen where it lies shows
 // the picture of `view`, or until the timeout; what the last read found.
+// The screen's pixels mean what the window's visual and colour map make of
+// them, as a user sees them while the window has the colour map installed;
+// the picture is held at the precision of that visual (the top 5 or 6 bits
+// of a channel at depth 16, 8 at depth 24 and 30).
 PictureWait waitForPicture(Display* display, Window window, ViewState view, int width,
                            int height, double timeoutSeconds);
+// The same for a fixed area of the screen in the root window's colours (a
+// nested compositor's output shows its windows there).
+PictureWait waitForPictureIn(Display* display, const Geometry& area, ViewState view,
+                             double timeoutSeconds);
+
+// The colours a user sees in `area` of the screen (0x00BBGGRR, the top 8
+// bits of each channel) through `window`'s visual and colour map, or the
+// root window's for window 0. False when the area lies (partly) off the
+// screen.
+bool shownPixels(Display* display, Window window, const Geometry& area,
+                 std::vector<COLORREF>& shown);
+// `picture` as exactly as `window`'s visual can show it: each channel cut
+// to the visual's bits (at depth 16 the pass's colours are truncated).
+std::vector<COLORREF> asShownBy(Display* display, Window window, std::vector<COLORREF> picture);
 // "" when the picture was shown; otherwise what differed, on one line.
 std::string describe(const PictureWait& wait);
 

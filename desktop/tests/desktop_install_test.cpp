@@ -1,17 +1,21 @@
 // cmake --install into a fresh prefix: exactly the programs, their menu
 // entries, their icons at every theme size, their manual pages and their
 // AppStream metadata arrive, and the entries pass desktop-file-validate and
-// name the installed program, its icon and its window's WM_CLASS.
+// name the installed program, its icon and its window's WM_CLASS; the
+// uninstall target takes every file away again. The build folder's record
+// of its last install (a user's own, say) is kept as it was.
 #include "desktop_entry.h"
 #include "tools/icons/icon_files.h"
 #include "tools/testing/test_process.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +23,8 @@ class DesktopInstall : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        hadManifest = access(ManifestPath.c_str(), F_OK) == 0;
+        manifest = readFile(ManifestPath);
         prefix = makeTemporaryDirectory("desktop_install");
         ASSERT_FALSE(prefix.empty());
         int status = 0;
@@ -28,13 +34,39 @@ protected:
                                    status);
         ASSERT_EQ(status, 0) << output;
     }
-    void TearDown() override { removeTree(prefix); }
+    void TearDown() override
+    {
+        removeTree(prefix);
+        if (!hadManifest) {
+            std::remove(ManifestPath.c_str());
+        } else if (std::FILE* file = std::fopen(ManifestPath.c_str(), "wb")) {
+            std::fwrite(manifest.data(), 1, manifest.size(), file);
+            std::fclose(file);
+        }
+    }
 
     std::string entryPath(const DesktopProgram& p) const
     {
         return prefix + "/" + DATA_DIR + "/applications/" + p.name + ".desktop";
     }
 
+    // The files under the prefix, relative to it.
+    std::set<std::string> installedFiles() const
+    {
+        int status = 0;
+        const std::string listing = commandOutputAndErrors(
+            "cd '" + prefix + "' && find . -type f | sed 's|^\\./||'", status);
+        std::set<std::string> files;
+        std::size_t from = 0;
+        for (std::size_t end; (end = listing.find('\n', from)) != std::string::npos;
+             from = end + 1)
+            files.insert(listing.substr(from, end - from));
+        return files;
+    }
+
+    const std::string ManifestPath = std::string(BUILD_DIR) + "/install_manifest.txt";
+    bool hadManifest = false;
+    std::string manifest;
     std::string prefix;
 };
 
@@ -57,15 +89,7 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
         expected.insert(std::string(DATA_DIR) + "/metainfo/" + APPSTREAM_ID_PREFIX + "." +
                         p.name + ".metainfo.xml");
     }
-    int status = 0;
-    const std::string listing = commandOutputAndErrors(
-        "cd '" + prefix + "' && find . -type f | sed 's|^\\./||'", status);
-    ASSERT_EQ(status, 0);
-    std::set<std::string> installed;
-    std::size_t from = 0;
-    for (std::size_t end; (end = listing.find('\n', from)) != std::string::npos; from = end + 1)
-        installed.insert(listing.substr(from, end - from));
-    EXPECT_EQ(installed, expected);
+    EXPECT_EQ(installedFiles(), expected);
 
     for (const DesktopProgram& p : DesktopPrograms) {
         SCOPED_TRACE(p.name);
@@ -83,6 +107,17 @@ TEST_F(DesktopInstall, InstallsExactlyTheProgramsAndTheirDesktopFiles)
             EXPECT_EQ(png.substr(16, 8), std::string(side, 4) + std::string(side, 4));
         }
     }
+}
+
+TEST_F(DesktopInstall, UninstallTargetRemovesEveryInstalledFile)
+{
+    ASSERT_FALSE(installedFiles().empty());
+    int status = 0;
+    const std::string output = commandOutputAndErrors(
+        std::string("'") + CMAKE_COMMAND_PATH + "' --build '" + BUILD_DIR + "' --target uninstall",
+        status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(installedFiles(), std::set<std::string>()) << output;
 }
 
 TEST_F(DesktopInstall, EntriesNameTheProgramIconAndWindowClass)

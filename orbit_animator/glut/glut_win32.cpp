@@ -106,30 +106,6 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool dispatchMessage()
-{
-    MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        return false;
-    // A quit message ends the loop, and with it the program.
-    if (message.message == WM_QUIT)
-        std::exit(0);
-    DispatchMessageA(&message);
-    return true;
-}
-
-void waitForMessage()
-{
-    WaitMessage();
-}
-
-void reportGlErrors()
-{
-    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-        std::fprintf(stderr, "%s: GL error: %s\n", glut.programName,
-                     reinterpret_cast<const char*>(gluErrorString(error)));
-}
-
 void registerWindowClass(HINSTANCE instance)
 {
     WNDCLASSA windowClass = {};
@@ -161,6 +137,34 @@ void choosePixelFormat()
 }
 
 } // namespace
+
+// ---- The main loop's steps (main_loop.h) ------------------------------------
+
+bool dispatchWaitingMessage()
+{
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    // A quit message ends the loop, and with it the program.
+    if (message.message == WM_QUIT)
+        std::exit(0);
+    DispatchMessageA(&message);
+    return true;
+}
+
+void waitForMessage()
+{
+    WaitMessage();
+}
+
+void reportGlErrors()
+{
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        std::fprintf(stderr, "%s: GL error: %s\n", glut.programName,
+                     reinterpret_cast<const char*>(gluErrorString(error)));
+}
+
+// ---- GLUT -------------------------------------------------------------------
 
 void glutInit(int* argcp, char** argv)
 {
@@ -261,10 +265,6 @@ void glutMainLoop()
 {
     if (glut.window == nullptr)
         fail("glutMainLoop called with no window created");
-    for (;;) {
-        // Read afresh on every pass: a callback may register others.
-        const MainLoopSteps steps = {dispatchMessage, waitForMessage, glut.display, glut.idle,
-                                     glut.options.glDebug ? reportGlErrors : nullptr};
-        runMainLoopPass(steps, glut.redisplayPending);
-    }
+    for (;;)
+        runMainLoopPass(glut.display, glut.idle, glut.options.glDebug, glut.redisplayPending);
 }

@@ -1,19 +1,19 @@
 // One pass of the main loop, in GLUT's order.
 #include "main_loop.h"
 
-void runMainLoopPass(const MainLoopSteps& steps, bool& redisplayPending)
+void runMainLoopPass(void (*display)(), void (*idle)(), bool glDebug, bool& redisplayPending)
 {
-    while (steps.dispatchMessage()) {
+    while (dispatchWaitingMessage()) {
     }
-    if (redisplayPending && steps.display != nullptr) {
+    if (redisplayPending && display != nullptr) {
         redisplayPending = false;
-        steps.display();
+        display();
     }
     // Without idle work the loop sleeps, unless a frame is already due.
-    if (steps.idle != nullptr)
-        steps.idle();
+    if (idle != nullptr)
+        idle();
     else if (!redisplayPending)
-        steps.waitForMessage();
-    if (steps.reportErrors != nullptr)
-        steps.reportErrors();
+        waitForMessage();
+    if (glDebug)
+        reportGlErrors();
 }

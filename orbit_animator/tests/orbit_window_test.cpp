@@ -22,9 +22,12 @@ typedef OrbitPicture Picture;
 
 class OrbitWindowTest : public XSessionTest {
 protected:
-    Window start(const std::vector<std::string>& arguments)
+    Window start(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& changes = {})
     {
-        program = startProgram(ProgramPath, arguments, displayEnvironment(session.display), false);
+        std::vector<std::string> environment = displayEnvironment(session.display);
+        environment.insert(environment.end(), changes.begin(), changes.end());
+        program = startProgram(ProgramPath, arguments, environment, false);
         return waitForWindow(session.connection, "Veltrane", nullptr, 20);
     }
 };
@@ -34,15 +37,18 @@ TEST_F(OrbitWindowTest, TitlePlacementAndClass)
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
+        std::vector<std::string> changes;
     };
     const Case cases[] = {
-        {"no arguments", {}},
+        {"no arguments", {}, {}},
         // glutInit reads the option; the geometry set after it wins.
-        {"-geometry 200x200+50+50", {"-geometry", "200x200+50+50"}},
+        {"-geometry 200x200+50+50", {"-geometry", "200x200+50+50"}, {}},
+        // As in a Wayland session with Xwayland: DISPLAY is what counts.
+        {"beside a Wayland display", {}, {"WAYLAND_DISPLAY=wayland-7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Window window = start(c.arguments);
+        const Window window = start(c.arguments, c.changes);
         ASSERT_NE(window, 0u) << "no viewable window titled Veltrane";
 
         const Geometry placed = windowGeometry(session.connection, window);
@@ -114,20 +120,31 @@ TEST_F(OrbitWindowTest, ClosingTheWindowEndsWithExitCodeZero)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// freeglut speaks X11 alone: in a Wayland session without Xwayland (no
+// DISPLAY) the program must name what it needs.
 TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
 {
+    const std::string needsX =
+        "orbit_animator: needs an X display: DISPLAY is unset, and GLUT cannot use the Wayland "
+        "display \"wayland-7\" itself (start Xwayland, which sets DISPLAY)\n";
     struct Case {
         const char* name;
-        std::string change;
+        std::vector<std::string> changes;
+        std::string line; // empty: any one line that names the display
     };
     const Case cases[] = {
-        {"DISPLAY unset", "DISPLAY"},
-        {"DISPLAY without a server", "DISPLAY=" + deadDisplay()},
+        {"DISPLAY unset", {"DISPLAY", "WAYLAND_DISPLAY"}, ""},
+        {"DISPLAY without a server", {"DISPLAY=" + deadDisplay()}, ""},
+        {"Wayland without Xwayland", {"DISPLAY", "WAYLAND_DISPLAY=wayland-7"}, needsX},
+        {"an empty DISPLAY counts as unset", {"DISPLAY=", "WAYLAND_DISPLAY=wayland-7"}, needsX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Finished run = runToEnd(ProgramPath, {c.change}, 10);
+        const Finished run = runToEnd(ProgramPath, c.changes, 10);
         EXPECT_EQ(brokenNoDisplayPromise(run), "");
+        if (!c.line.empty()) {
+            EXPECT_EQ(run.stderrText, c.line);
+        }
     }
 }
 

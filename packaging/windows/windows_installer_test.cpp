@@ -3,7 +3,10 @@
 // programs (the build's own files), a Start-menu shortcut for each and the
 // uninstaller in place and registers the uninstaller under Add/Remove
 // Programs; the installed basin_explorer.exe opens its window; a silent
-// uninstall takes all of it away again.
+// uninstall takes all of it away again, registry keys included. A silent
+// install into a folder that cannot be made fails and registers nothing; one
+// over an earlier install whose uninstaller is gone asks nothing and
+// replaces it.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,11 @@ const std::string StartMenuPath =
     Prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Visualisers";
 const std::string UninstallKey =
     "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Visualisers]";
+// The keys of ours that an install writes under HKLM.
+const char* const RegistryKeys[] = {
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Visualisers",
+    "Software\\Visualisers",
+};
 
 struct InstalledFile {
     const char* what;
@@ -38,8 +48,9 @@ const InstalledFile installedFiles[] = {
     {"basin_explorer", InstallPath + "/bin/basin_explorer.exe"},
     {"orbit_animator", InstallPath + "/bin/orbit_animator.exe"},
     {"the uninstaller", InstallPath + "/Uninstall.exe"},
-    {"basin_explorer's shortcut", StartMenuPath + "/basin_explorer.lnk"},
-    {"orbit_animator's shortcut", StartMenuPath + "/orbit_animator.lnk"},
+    // Named as the Linux menu names the programs.
+    {"basin_explorer's shortcut", StartMenuPath + "/Basin Explorer.lnk"},
+    {"orbit_animator's shortcut", StartMenuPath + "/Orbit Animator.lnk"},
     {"the uninstaller's shortcut", StartMenuPath + "/Uninstall.lnk"},
 };
 
@@ -73,21 +84,65 @@ std::string uninstallEntry()
     return registry.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-TEST(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
+// Whether the machine's registry holds `key` (under HKLM), even empty, as
+// Wine stored it once its server had ended: system.reg names every key on a
+// line of its own, its backslashes doubled.
+bool registryHas(const std::string& key)
 {
-    if (!onPath("makensis"))
-        GTEST_SKIP() << "makensis not found (Debian nsis); no installer is made";
-    const std::string wine = wineBinary();
-    if (wine.empty())
-        GTEST_SKIP() << "Wine (Debian wine64) not found; the installer is not run";
-    const std::string installer = findInstaller();
-    ASSERT_FALSE(installer.empty()) << "not exactly one *-win64.exe in " << BuildDir;
+    std::string stored;
+    for (const char c : key)
+        stored += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return readFile(Prefix + "/system.reg").find("\n[" + stored + "] ") != std::string::npos;
+}
+
+// What an install left of ours: its files, shortcuts and registry keys;
+// empty when there is nothing.
+std::string leftBehind()
+{
+    std::string left;
+    for (const InstalledFile& file : installedFiles)
+        if (exists(file.path))
+            left += std::string(" ") + file.what + ";";
+    if (exists(StartMenuPath))
+        left += " the Start-menu folder;";
+    for (const char* key : RegistryKeys)
+        if (registryHas(key))
+            left += std::string(" the key ") + key + ";";
+    return left;
+}
+
+class WindowsInstaller : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("makensis"))
+            GTEST_SKIP() << "makensis not found (Debian nsis); no installer is made";
+        wine = wineBinary();
+        if (wine.empty())
+            GTEST_SKIP() << "Wine (Debian wine64) not found; the installer is not run";
+        installer = findInstaller();
+        ASSERT_FALSE(installer.empty()) << "not exactly one *-win64.exe in " << BuildDir;
+        ASSERT_FALSE(readFile(Prefix + "/system.reg").empty()) << "no Wine prefix in " << Prefix;
+    }
+
+    // A hung installer is ended with its prefix.
+    void TearDown() override
+    {
+        if (!wine.empty())
+            endWinePrefix(wine, Prefix);
+    }
+
+    std::string wine;
+    std::string installer;
+};
+
+TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
+{
     int code = 0;
     EXPECT_NE(commandOutput("x86_64-w64-mingw32-objdump -f '" + installer + "'", code)
                   .find("pei-x86-64"),
               std::string::npos)
         << "the installer is not a 64-bit program: Debian's wine64 runs no other";
-    ASSERT_FALSE(readFile(Prefix + "/system.reg").empty()) << "no Wine prefix in " << Prefix;
     removeTree(InstallPath);
 
     std::string said;
@@ -97,14 +152,20 @@ TEST(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
         << said;
     for (const InstalledFile& file : installedFiles)
         EXPECT_TRUE(exists(file.path)) << "no " << file.what << " at " << file.path;
-    for (const char* program : {"basin_explorer", "orbit_animator"}) {
-        const std::string exe = std::string("/bin/") + program + ".exe";
+    struct Shortcut {
+        const char* program;
+        const char* name;
+    };
+    const Shortcut shortcuts[] = {{"basin_explorer", "Basin Explorer"},
+                                  {"orbit_animator", "Orbit Animator"}};
+    for (const Shortcut& shortcut : shortcuts) {
+        const std::string exe = std::string("/bin/") + shortcut.program + ".exe";
         EXPECT_TRUE(readFile(InstallPath + exe) == readFile(BuildDir + exe))
-            << "the installed " << program << ".exe is not the build's";
-        const std::string target = InstallFolder + "\\bin\\" + program + ".exe";
-        EXPECT_NE(readFile(StartMenuPath + "/" + program + ".lnk").find(target),
+            << "the installed " << shortcut.program << ".exe is not the build's";
+        const std::string target = InstallFolder + "\\bin\\" + shortcut.program + ".exe";
+        EXPECT_NE(readFile(StartMenuPath + "/" + shortcut.name + ".lnk").find(target),
                   std::string::npos)
-            << program << "'s shortcut does not lead to " << target;
+            << shortcut.name << " does not lead to " << target;
     }
     const std::string entry = uninstallEntry();
     ASSERT_FALSE(entry.empty()) << "no Add/Remove Programs entry " << UninstallKey;
@@ -112,6 +173,20 @@ TEST(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
     EXPECT_NE(entry.find("\"UninstallString\"=\"\\\"C:\\\\VisualisersTest\\\\Uninstall.exe\\\"\""),
               std::string::npos)
         << entry;
+
+    // A second install into the same folder replaces the first: the first
+    // one's uninstaller runs in place, and everything is there again.
+    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + InstallFolder + "'", 120,
+                           &said),
+              0)
+        << "the second install: " << said;
+    for (const InstalledFile& file : installedFiles)
+        EXPECT_TRUE(exists(file.path)) << "after a second install, no " << file.what;
+    // The same values, under a key with a new time.
+    const std::string values = entry.substr(std::min(entry.find("\n\""), entry.size()));
+    const std::string again = uninstallEntry();
+    EXPECT_EQ(again.substr(std::min(again.find("\n\""), again.size())), values)
+        << "the second install changed the Add/Remove entry";
 
     // The installed program, started the way its shortcut starts it.
     XSession session;
@@ -143,6 +218,75 @@ TEST(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
     EXPECT_FALSE(exists(InstallPath)) << InstallPath << " is left behind";
     EXPECT_FALSE(exists(StartMenuPath)) << StartMenuPath << " is left behind";
     EXPECT_EQ(uninstallEntry(), "") << "the Add/Remove Programs entry stays";
+    for (const char* key : RegistryKeys)
+        EXPECT_FALSE(registryHas(key)) << "the uninstall leaves the key " << key;
+}
+
+// Folders that Windows (here Wine) will not make: the install must fail
+// rather than register an uninstaller that is not there.
+TEST_F(WindowsInstaller, SilentInstallIntoAFolderItCannotMakeFailsAndRegistersNothing)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"a folder in /proc", "Z:\\proc\\visualisers"},
+        {"a folder name of 300 characters", "C:\\" + std::string(300, 'v')},
+    };
+    ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string said;
+        const int code =
+            runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + c.folder + "'", 60, &said);
+        EXPECT_NE(code, 0) << "the install reported success";
+        EXPECT_NE(code, 124) << "the install did not end: " << said;
+        EXPECT_EQ(leftBehind(), "") << "left behind by the failed install";
+    }
+}
+
+// An earlier install whose folder has gone, uninstaller and all, while its
+// Add/Remove entry and shortcuts stay: a silent install over it must ask
+// nothing (a message box there waits for ever) and leave one working install.
+TEST_F(WindowsInstaller, SilentInstallOverABrokenInstallReplacesItWithoutADialog)
+{
+    const std::string plan = Prefix + "/drive_c/visualisers-broken.reg";
+    {
+        std::FILE* file = std::fopen(plan.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file,
+                     "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"
+                     "\"UninstallString\"=\"\\\"C:\\\\VisualisersGone\\\\Uninstall.exe\\\"\"\r\n"
+                     "\"StartMenu\"=\"Visualisers\"\r\n",
+                     RegistryKeys[0]);
+        std::fclose(file);
+    }
+    ASSERT_EQ(runUnderWine(wine, Prefix, "regedit /S 'C:\\visualisers-broken.reg'", 60), 0);
+    std::remove(plan.c_str());
+    ASSERT_TRUE(registryHas(RegistryKeys[0]));
+    int code = 0;
+    commandOutput("mkdir -p '" + StartMenuPath + "' && touch '" + StartMenuPath +
+                      "/Uninstall.lnk' '" + StartMenuPath + "/Basin Explorer.lnk'",
+                  code);
+    ASSERT_EQ(code, 0);
+    removeTree(InstallPath);
+
+    std::string said;
+    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + InstallFolder + "'", 60,
+                           &said),
+              0)
+        << "the install over the broken one failed (124: it did not end) " << said;
+    for (const InstalledFile& file : installedFiles)
+        EXPECT_TRUE(exists(file.path)) << "no " << file.what << " at " << file.path;
+    const std::string entry = uninstallEntry();
+    EXPECT_NE(entry.find("\"UninstallString\"=\"\\\"C:\\\\VisualisersTest\\\\Uninstall.exe\\\"\""),
+              std::string::npos)
+        << entry;
+
+    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + InstallFolder + "\\Uninstall.exe' /S", 60, &said), 0)
+        << said;
+    EXPECT_EQ(leftBehind(), "") << "left behind by the uninstall";
 }
 
 } // namespace

@@ -56,10 +56,33 @@ bool matches(Display* display, Window window, const char* title, const char* wmC
            attributes.map_state == IsViewable;
 }
 
+// The first window under `parent`, up to `levels` below it, that matches.
+Window findWindow(Display* display, Window parent, const char* title, const char* wmClass,
+                  int levels)
+{
+    Window root, above, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, parent, &root, &above, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+        if (matches(display, children[i], title, wmClass))
+            found = children[i];
+    for (unsigned i = 0; i < count && found == 0 && levels > 1; ++i)
+        found = findWindow(display, children[i], title, wmClass, levels - 1);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
 } // namespace
 
-bool startXSession(XSession& session, std::string& error, const char* screen)
+bool startXSession(XSession& session, std::string& error, const char* screen,
+                   const std::vector<std::string>& more)
 {
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "", "-screen", "0", screen,
+                                          "-nolisten", "tcp", "-noreset"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = "pipe: " + std::string(std::strerror(errno));
@@ -76,9 +99,12 @@ bool startXSession(XSession& session, std::string& error, const char* screen)
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        arguments[2] = std::to_string(fds[1]);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(&argument[0]);
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -148,16 +174,8 @@ Window waitForWindow(Display* display, const char* title, const char* wmClass,
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     do {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && found == 0; ++i)
-                if (matches(display, children[i], title, wmClass))
-                    found = children[i];
-            if (children != nullptr)
-                XFree(children);
-        }
+        // A window manager's frame holds the window one or two levels down.
+        const Window found = findWindow(display, DefaultRootWindow(display), title, wmClass, 3);
         if (found != 0)
             return found;
         sleepFor(0.02);

@@ -21,12 +21,15 @@ struct XSession {
 };
 
 // Starts Xvfb with one screen, WIDTHxHEIGHTxDEPTH as Xvfb's -screen option
-// takes it (1024 x 768 of depth 24 unless given), and connects to it. On
+// takes it (1024 x 768 of depth 24 unless given), and `more` of its options
+// (such as "-extension", "MIT-SHM" to go without shared memory), and
+// connects to it. On
 // failure returns false with a one-line reason in `error`. From then on an X
 // error on a window that has gone is ignored, and any other is reported on
 // stderr rather than ending this process: a request that failed shows in
 // what it returns.
-bool startXSession(XSession& session, std::string& error, const char* screen = "1024x768x24");
+bool startXSession(XSession& session, std::string& error, const char* screen = "1024x768x24",
+                   const std::vector<std::string>& more = {});
 void stopXSession(XSession& session);
 
 // The environment changes for startProgram that put a program on `display`
@@ -35,7 +38,9 @@ void stopXSession(XSession& session);
 std::vector<std::string> displayEnvironment(const std::string& display);
 
 // The viewable top-level window whose title is `title` and whose WM_CLASS
-// class is `wmClass` (either may be null: any), or 0 after the timeout.
+// class is `wmClass` (either may be null: any), or 0 after the timeout; a
+// window that a window manager (or a test) has put into a frame of its own
+// is found inside it.
 Window waitForWindow(Display* display, const char* title, const char* wmClass,
                      double timeoutSeconds);
 

@@ -9,9 +9,14 @@
 #include "basin_explorer/view.h"
 #include "tools/testing/x_session_test.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,31 +101,24 @@ TEST_F(WindowGuiTest, TheWindowAppearsWithItsNameSizeAndPicture)
     expectPicture(InitialView, "start-up");
 }
 
-TEST_F(WindowGuiTest, ClicksZoomAboutThePointer)
+// A press after the window moved and shrank around a pointer that stayed
+// still (a tiling window manager reflowing, a resize from the keyboard): the
+// window system's last motion lies outside the new window, the press is
+// still one click on it, zoomed about where the pointer is.
+TEST_F(WindowGuiTest, APressAfterTheWindowShrankUnderAStillPointerIsOneClick)
 {
     expectPicture(InitialView, "start-up");
-    const Geometry area = client();
-    struct Case {
-        const char* name;
-        int x; // in the client area
-        int y;
-        const char* button;
-        void (*zoom)();
-    };
-    const Case cases[] = {
-        {"left click zooms in", 100, 50, "1", zoomIn},
-        {"right click zooms out", 200, 180, "3", zoomOut},
-    };
-    ViewState view = InitialView;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int x = area.x + c.x;
-        const int y = area.y + c.y;
-        ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(x) + " " +
-                                                 std::to_string(y) + " click " + c.button));
-        view = clickedView(view, client(), x, y, c.zoom);
-        expectPicture(view, c.name);
-    }
+    const Geometry before = client();
+    const int x = before.x + before.width / 2;
+    const int y = before.y + before.height / 2;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(x) + " " +
+                                             std::to_string(y)));
+    // Off centre in the new window, so that the click also moves the centre.
+    XMoveResizeWindow(session.connection, window, x - 150, y - 30, 200, 100);
+    XSync(session.connection, False);
+    expectPicture(InitialView, "after the window shrank");
+    ASSERT_TRUE(xdotool(session.display, "click 1"));
+    expectPicture(clickedView(InitialView, client(), x, y, zoomIn), "after the click");
 }
 
 TEST_F(WindowGuiTest, AResizeRedrawsAtTheNewSize)
@@ -159,61 +157,379 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
     expectClosedWithExitCode0();
 }
 
-// Screens of other depths: at 30 bits (10 a channel) the picture is the same
-// as at 24, through start-up, a click and a resize; at 8 bits (a colour map)
-// no exact picture can be had, and the program says so in one line.
-class WindowGuiThirtyBitScreen : public WindowGuiTest {
-protected:
-    const char* screen() const override { return "1024x768x30"; }
+// The same real program on other X screens, one table: the start-up
+// picture, a click's picture, and a long pass watched from outside with X
+// DAMAGE: a present in the middle of the pass covers only the columns that
+// changed, and what it showed is the pass's own picture there. At depth 16
+// the window shows the picture through SDL's window surface (the colours
+// cut to the visual's 5 and 6 bits), through the window's own colour map as
+// a user sees it; at depth 8 no exact picture can be had and the program
+// says so in one line. One client area beyond 8K UHD, as a desktop over
+// several screens gives it, shows its whole picture.
+struct XScreenCase {
+    const char* name;
+    const char* screen;
+    bool sharedMemory;   // false: Xvfb without MIT-SHM
+    const char* refusal; // the program must end with this in its one line
+    bool clicks;         // start-up, a click, and a long pass watched mid-way
+    int wholeWidth;      // else: only the whole picture at this size
+    int wholeHeight;
 };
 
-TEST_F(WindowGuiThirtyBitScreen, ThirtyBitsShowThePictureOfTwentyFour)
+const XScreenCase XScreenCases[] = {
+    {"Depth24SharedMemory", "1920x1200x24", true, nullptr, true, 0, 0},
+    {"Depth24NoSharedMemory", "1920x1200x24", false, nullptr, true, 0, 0},
+    {"Depth30", "1920x1200x30", true, nullptr, true, 0, 0},
+    {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0},
+    {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0},
+    {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},
+};
+
+// GoogleTest names a failed case by its row's name.
+void PrintTo(const XScreenCase& c, std::ostream* out)
 {
-    expectPicture(InitialView, "start-up");
-    const Geometry area = client();
+    *out << c.name;
+}
+
+// The size of the long pass: on one core a pass of 1920 x 1080 takes several
+// frames of 60 Hz, so the layer presents in its middle.
+constexpr int LongPassWidth = 1920;
+constexpr int LongPassHeight = 1080;
+constexpr int LongPassAttempts = 5;
+constexpr int DeepClicks = 8;
+
+// One of the CPUs this process may run on, for taskset: another for each
+// test process, so that tests run side by side do not share one core.
+int oneCpu()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 0;
+    int skip = int(getpid() % CPU_COUNT(&cpus));
+    for (int k = 0; k < CPU_SETSIZE; ++k)
+        if (CPU_ISSET(k, &cpus) && skip-- == 0)
+            return k;
+    return 0;
+}
+
+struct DamageWatch {
+    int eventBase = 0;
+    Damage damage = 0;
+};
+
+// The rectangles X DAMAGE reports for the window, one per request that drew
+// into it, from the first that covers the whole `clientWidth` (the server's
+// own changes of a move and resize come before it) until `quietSeconds` pass
+// without one or `limitSeconds` in all; `onFirstPartial` is called at once
+// for the first one after it that ends left of the right edge: a present in
+// the middle of a pass, not its last.
+template <typename Call>
+std::vector<XRectangle> watchDamage(Display* display, const DamageWatch& watch, int clientWidth,
+                                    double quietSeconds, double limitSeconds, Call onFirstPartial)
+{
+    std::vector<XRectangle> rectangles;
+    bool partialSeen = false;
+    struct timespec began;
+    struct timespec last;
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    last = began;
+    while (secondsSince(last) < quietSeconds && secondsSince(began) < limitSeconds) {
+        if (!XPending(display)) {
+            struct pollfd ready = {ConnectionNumber(display), POLLIN, 0};
+            poll(&ready, 1, 10);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != watch.eventBase + XDamageNotify)
+            continue;
+        const XRectangle area = reinterpret_cast<XDamageNotifyEvent&>(event).area;
+        if ((rectangles.empty() && area.width < clientWidth) || area.x + area.width > clientWidth)
+            continue;
+        rectangles.push_back(area);
+        clock_gettime(CLOCK_MONOTONIC, &last);
+        if (!partialSeen && area.x + area.width < clientWidth) {
+            partialSeen = true;
+            onFirstPartial(area);
+        }
+    }
+    return rectangles;
+}
+
+class WindowGuiXScreen : public ::testing::TestWithParam<XScreenCase> {
+protected:
+    void TearDown() override
+    {
+        endProgram(program);
+        stopXSession(session);
+    }
+
+    XSession session;
+    Program program;
+};
+
+TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
+{
+    const XScreenCase& c = GetParam();
+    std::string error;
+    const std::vector<std::string> more =
+        c.sharedMemory ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"};
+    ASSERT_TRUE(startXSession(session, error, c.screen, more)) << error;
+    Display* x = session.connection;
+    if (c.refusal) {
+        const Finished run =
+            runToEnd(BASIN_EXPLORER_PATH, displayEnvironment(session.display), ProgramEndsSeconds);
+        ASSERT_TRUE(run.ended) << "still running";
+        ASSERT_TRUE(WIFEXITED(run.status));
+        EXPECT_EQ(WEXITSTATUS(run.status), 1);
+        const std::string& errors = run.stderrText;
+        EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+        EXPECT_NE(errors.find("\"" + session.display + "\""), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        return;
+    }
+    // One core: the long pass takes several frames wherever it runs.
+    program = startProgram("/usr/bin/taskset",
+                           {"-c", std::to_string(oneCpu()), BASIN_EXPLORER_PATH},
+                           displayEnvironment(session.display), true);
+    const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
+    ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";
+    auto expectShown = [&](ViewState view, const char* caption) {
+        const Geometry area = windowGeometry(x, window);
+        const PictureWait wait =
+            waitForPicture(x, window, view, area.width, area.height, PictureAppearsSeconds);
+        EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
+    };
+    if (!c.clicks) {
+        XMoveResizeWindow(x, window, 0, 0, unsigned(c.wholeWidth), unsigned(c.wholeHeight));
+        XSync(x, False);
+        const PictureWait wait =
+            waitForPicture(x, window, InitialView, c.wholeWidth, c.wholeHeight, 120);
+        EXPECT_EQ(wait.differing, 0) << describe(wait);
+        return;
+    }
+    expectShown(InitialView, "start-up");
+    const Geometry area = windowGeometry(x, window);
+    // Deep about the origin first, where Newton's method takes many steps
+    // from every pixel: the long pass below then takes many frames.
+    const int centreX = area.x + area.width / 2;
+    const int centreY = area.y + area.height / 2;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(centreX) + " " +
+                                             std::to_string(centreY) + " click --repeat " +
+                                             std::to_string(DeepClicks) + " --delay 20 1"));
+    ViewState deep = InitialView;
+    for (int k = 0; k < DeepClicks; ++k)
+        deep = clickedView(deep, area, centreX, centreY, zoomIn);
+    expectShown(deep, "after left clicks at the centre");
     const int clickX = area.x + 120;
     const int clickY = area.y + 90;
     ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
                                              std::to_string(clickY) + " click 1"));
-    const ViewState clicked = clickedView(InitialView, area, clickX, clickY, zoomIn);
-    expectPicture(clicked, "after a left click");
-    XResizeWindow(session.connection, window, 401, 233);
-    XSync(session.connection, False);
-    expectPicture(clicked, "after a resize");
-    expectClosedWithExitCode0();
+    const ViewState clicked = clickedView(deep, area, clickX, clickY, zoomIn);
+    expectShown(clicked, "after a left click");
+
+    DamageWatch watch;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(x, &watch.eventBase, &errorBase)) << "no DAMAGE";
+    watch.damage = XDamageCreate(x, window, XDamageReportRawRectangles);
+    XSync(x, False);
+    // Columns left of a present's right edge are final once it is shown: the
+    // pass writes them in order, each top to bottom. Those right of it show
+    // the pass or the erase's black. A loaded machine may hold the presents
+    // back until the pass has ended (the layer spends at most a quarter of a
+    // pass presenting), or read the window only after it: then a pass at
+    // another width is watched, a few times at most. A present that always
+    // covers the whole width fails each.
+    long partial = 0;
+    long wrongPresented = -1;
+    long wrongBeyond = -1;
+    long stillToCome = 0; // pixels of the pass not yet on the screen when it was read
+    int presentedRight = 0;
+    std::size_t presents = 0;
+    int width = LongPassWidth;
+    for (int attempt = 0; attempt < LongPassAttempts && (partial == 0 || stillToCome == 0);
+         ++attempt) {
+        // The pass before has ended: nothing of it comes among this one's.
+        if (attempt > 0)
+            expectShown(clicked, "after a long pass");
+        width = LongPassWidth - attempt;
+        const std::vector<COLORREF> expected =
+            asShownBy(x, window, expectedPicture(clicked, width, LongPassHeight));
+        XMoveResizeWindow(x, window, 0, 0, unsigned(width), LongPassHeight);
+        XFlush(x);
+        const std::vector<XRectangle> drawn =
+            watchDamage(x, watch, width, 0.5, 30, [&](const XRectangle& first) {
+                // Held while the window is read, so that the read comes
+                // before the pass ends, however loaded the machine.
+                kill(program.pid, SIGSTOP);
+                std::vector<COLORREF> shown;
+                const Geometry now = windowGeometry(x, window);
+                const bool read = now.width == width && now.height == LongPassHeight &&
+                                  shownPixels(x, window, now, shown);
+                kill(program.pid, SIGCONT);
+                if (!read)
+                    return;
+                // The present's last column may be one the pass was still
+                // writing; without shared memory it comes in pieces of rows.
+                presentedRight =
+                    first.height == LongPassHeight ? first.x + first.width - 1 : first.x;
+                wrongPresented = 0;
+                wrongBeyond = 0;
+                stillToCome = 0;
+                for (std::size_t k = 0; k < shown.size(); ++k) {
+                    const bool presented = int(k % std::size_t(width)) < presentedRight;
+                    if (presented && shown[k] != expected[k])
+                        ++wrongPresented;
+                    if (!presented && shown[k] != expected[k])
+                        ++(shown[k] == 0 ? stillToCome : wrongBeyond);
+                }
+            });
+        presents = drawn.size();
+        partial = std::count_if(drawn.begin(), drawn.end(),
+                                [&](const XRectangle& r) { return r.x + r.width < width; });
+    }
+    EXPECT_GT(partial, 0) << "each of " << presents
+                          << " presents of the long pass reached the right edge, in "
+                          << LongPassAttempts << " passes: none showed only what changed";
+    EXPECT_GT(stillToCome, 0) << "the window was never read before a long pass had ended";
+    EXPECT_EQ(wrongPresented, 0) << "pixels of the first " << presentedRight
+                                 << " columns, read after a present in the middle of the pass";
+    EXPECT_EQ(wrongBeyond, 0) << "pixels right of column " << presentedRight
+                              << " that are neither the pass's nor black";
+    XDamageDestroy(x, watch.damage);
+    expectShown(clicked, "after the long pass");
+    sendDeleteWindow(x, window);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EQ(readStderr(program), "");
 }
 
-// A client area beyond 8K UHD, as a desktop over several screens gives it:
-// the whole of it shows its picture, the last columns and rows included.
-class WindowGuiHugeScreen : public WindowGuiTest {
-protected:
-    const char* screen() const override { return "8064x4480x24"; }
+INSTANTIATE_TEST_SUITE_P(Screens, WindowGuiXScreen, ::testing::ValuesIn(XScreenCases),
+                         [](const ::testing::TestParamInfo<XScreenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Clicks at chosen pixels, with the window as different desktops hold it:
+// alone on the screen, in a frame of a window manager that reparents it
+// (openbox), and put by this test into a window of its own at an offset, so
+// that the window's place relative to its parent is not its place on the
+// screen.
+enum class Holder { Nothing, Openbox, TestsOwnWindow };
+
+struct ClickCase {
+    const char* name;
+    Holder holder;
 };
 
-TEST_F(WindowGuiHugeScreen, An8000By4400ClientAreaShowsItsWholePicture)
+const ClickCase ClickCases[] = {
+    {"AloneOnTheScreen", Holder::Nothing},
+    {"UnderOpenbox", Holder::Openbox},
+    {"InAWindowOfTheTestsOwn", Holder::TestsOwnWindow},
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out)
 {
-    XMoveResizeWindow(session.connection, window, 0, 0, 8000, 4400);
-    XSync(session.connection, False);
-    const PictureWait wait = waitForPicture(session.connection, window, InitialView, 8000, 4400, 120);
-    EXPECT_EQ(wait.differing, 0) << describe(wait);
-    expectClosedWithExitCode0();
+    *out << c.name;
 }
 
-TEST(WindowGuiScreenDepth, EightBitsEndWithOneLineAndExitCode1)
+class WindowGuiClicks : public XSessionTest, public ::testing::WithParamInterface<ClickCase> {
+protected:
+    void TearDown() override
+    {
+        endProgram(program);
+        endProgram(windowManager);
+        XSessionTest::TearDown();
+    }
+
+    Program windowManager;
+};
+
+// Whether a window manager has taken the screen: it names itself on the root.
+bool windowManagerRuns(Display* display)
 {
-    XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error, "1024x768x8")) << error;
-    const Finished run =
-        runToEnd(BASIN_EXPLORER_PATH, displayEnvironment(session.display), ProgramEndsSeconds);
-    stopXSession(session);
-    ASSERT_TRUE(run.ended) << "still running at depth 8";
-    ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_EQ(WEXITSTATUS(run.status), 1);
-    const std::string& errors = run.stderrText;
-    EXPECT_NE(errors.find("depth of 8 bits"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &left,
+                                          &data) == Success &&
+                       items == 1;
+    if (data)
+        XFree(data);
+    return named;
 }
+
+TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
+{
+    const ClickCase& c = GetParam();
+    Display* x = session.connection;
+    if (c.holder == Holder::Openbox) {
+        const std::string openbox = pathTo("openbox");
+        if (openbox.empty())
+            GTEST_SKIP() << "openbox is not installed";
+        windowManager = startProgram(openbox, {}, displayEnvironment(session.display), true);
+        for (int k = 0; k < 200 && !windowManagerRuns(x); ++k)
+            sleepFor(0.025);
+        ASSERT_TRUE(windowManagerRuns(x)) << "openbox did not take the screen";
+    }
+    program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
+    const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
+    ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";
+    if (c.holder == Holder::TestsOwnWindow) {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+        const Window holder = XCreateWindow(x, DefaultRootWindow(x), 61, 43, 500, 420, 0,
+                                            CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(x, holder);
+        XReparentWindow(x, window, holder, 17, 29);
+        XSync(x, False);
+        for (int k = 0; k < 200 && windowGeometry(x, window).x != 78; ++k)
+            sleepFor(0.025);
+        ASSERT_EQ(windowGeometry(x, window).x, 78) << "the window was not put into the test's own";
+    }
+    ViewState view = InitialView;
+    auto expectShown = [&](ViewState wanted, const char* caption) {
+        const Geometry area = windowGeometry(x, window);
+        const PictureWait wait =
+            waitForPicture(x, window, wanted, area.width, area.height, PictureAppearsSeconds);
+        EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
+    };
+    expectShown(view, "start-up");
+    struct Click {
+        const char* name;
+        int x; // in the client area
+        int y;
+        const char* button;
+        void (*zoom)();
+    };
+    const Click clicks[] = {
+        {"left click zooms in", 100, 50, "1", zoomIn},
+        {"right click zooms out", 200, 180, "3", zoomOut},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.name);
+        const Geometry area = windowGeometry(x, window);
+        const int screenX = area.x + click.x;
+        const int screenY = area.y + click.y;
+        ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(screenX) + " " +
+                                                 std::to_string(screenY) + " click " +
+                                                 click.button));
+        view = clickedView(view, area, screenX, screenY, click.zoom);
+        expectShown(view, click.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, WindowGuiClicks, ::testing::ValuesIn(ClickCases),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The cursor as the server shows it: size, hot spot and ARGB pixels.
 struct CursorPicture {
@@ -352,7 +668,7 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
          "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"unset, a display", nullptr, true, true, nullptr, nullptr},
         {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
-         "SDL could not open the display \"basin-absent-0\""},
+         "the Wayland display \"basin-absent-0\" cannot be opened: "},
         {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"empty, a display", "", true, true, nullptr, nullptr},
         {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},
@@ -368,9 +684,9 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
         {"wayland, no runtime folder", "wayland", false, false, nullptr,
          "the Wayland display \"wayland-0\" needs XDG_RUNTIME_DIR, which is unset"},
         {"wayland beside an X display", "wayland", true, true, nullptr,
-         "SDL could not open the display \"wayland-0\""},
+         "the Wayland display \"wayland-0\" cannot be opened: "},
         {"wayland with WAYLAND_DISPLAY", "wayland", true, true, "basin-absent-0",
-         "SDL could not open the display \"basin-absent-0\""},
+         "the Wayland display \"basin-absent-0\" cannot be opened: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

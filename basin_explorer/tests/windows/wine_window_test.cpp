@@ -3,8 +3,11 @@
 // pass's picture of the initial view at the client size Wine gives, a left
 // click turns it into the picture of the view that click makes, a resize
 // redraws that view at the new size, and closing the window ends the process
-// with exit code 0. The expected pictures are computed here from the kernel
-// and the view arithmetic.
+// with exit code 0; the same at a 1920 x 1080 client area, where the
+// pixels reach the window through the program's own surface in a few large
+// copies; and a long pass shows its first columns before it ends. The
+// expected pictures are computed here from the kernel and the view
+// arithmetic.
 //
 // Without a window manager, Wine's X window is the client area alone, and the
 // Win32 window rectangle is that area grown by Wine's own frame: 4 pixels
@@ -16,9 +19,13 @@
 #include "tools/testing/wine.h"
 #include "tools/testing/x_session_test.h"
 
-#include <string>
-
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,8 +50,15 @@ protected:
         if (HasFatalFailure())
             return;
 
-        program =
-            startProgram(wine, {exePath}, wineEnvironment(WinePrefix, session.display), true);
+        // The launcher's words, if any, then Wine's loader and the program.
+        std::vector<std::string> command = launcher();
+        if (!command.empty() && command.front().empty())
+            GTEST_SKIP() << "no launcher for this test (taskset, Debian util-linux)";
+        command.push_back(wine);
+        command.push_back(exePath);
+        const std::string path = command.front();
+        command.erase(command.begin());
+        program = startProgram(path, command, wineEnvironment(WinePrefix, session.display), true);
         ASSERT_GT(program.pid, 0);
         wineStarted = true;
     }
@@ -59,6 +73,9 @@ protected:
         XSessionTest::TearDown();
     }
 
+    // What starts Wine's loader: nothing but the loader unless a fixture says.
+    virtual std::vector<std::string> launcher() const { return {}; }
+
     // The program's window once Wine has mapped it, with its place and size
     // on screen.
     bool waitForProgramWindow(double timeoutSeconds)
@@ -68,6 +85,39 @@ protected:
             return false;
         client = windowGeometry(session.connection, window);
         return true;
+    }
+
+    // Moves and sizes the X window, which without a window manager is the
+    // client area alone; Wine follows.
+    void placeClientArea(int x, int y, int width, int height)
+    {
+        std::string said;
+        ASSERT_TRUE(xdotool(session.display,
+                            "windowmove " + std::to_string(window) + " " + std::to_string(x) +
+                                " " + std::to_string(y) + " windowsize " +
+                                std::to_string(window) + " " + std::to_string(width) + " " +
+                                std::to_string(height),
+                            &said))
+            << said;
+    }
+
+    // A click at (x, y) of the client area; the view it makes of `view`,
+    // from Wine's window rectangle.
+    ViewState clickAt(ViewState view, const Geometry& area, int x, int y, int button)
+    {
+        const int cursorX = area.x + x;
+        const int cursorY = area.y + y;
+        std::string said;
+        EXPECT_TRUE(xdotool(session.display,
+                            "mousemove " + std::to_string(cursorX) + " " +
+                                std::to_string(cursorY) + " click " + std::to_string(button),
+                            &said))
+            << said;
+        const ScreenRect outer = {area.x - FrameLeft, area.y - FrameTop,
+                                  area.x + area.width + FrameRight,
+                                  area.y + area.height + FrameBottom};
+        return clickedView(view, estimatedClientRect(outer), cursorX, cursorY,
+                           button == 1 ? zoomIn : zoomOut);
     }
 
     static constexpr const char* WinePrefix = WINE_PREFIX_DIR;
@@ -127,6 +177,119 @@ TEST_F(WineWindow, DrawsAtStartUpOnAClickAndOnAResizeAndExitsWithZeroOnClose)
     ASSERT_TRUE(waitForExit(program, 20, status)) << "the program did not end on close";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A screen that holds a 1920 x 1080 client area and Wine's frame around it.
+class FullHdWineWindow : public WineWindow {
+protected:
+    const char* screen() const override { return "2000x1200x24"; }
+};
+
+TEST_F(FullHdWineWindow, ShowsThePassesPicturesAtStartUpAfterClicksAndAfterAResize)
+{
+    ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
+                                          << readStderr(program);
+    placeClientArea(10, 40, 1920, 1080);
+    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, 1920, 1080, 30)),
+              "")
+        << "picture of the first frame recalculation at 1920 x 1080";
+    const Geometry area = windowGeometry(session.connection, window);
+
+    struct Click {
+        const char* name;
+        int x;
+        int y;
+        int button;
+    };
+    const Click clicks[] = {
+        {"left click off the centre", 1400, 300, 1},
+        {"second left click, near the left edge", 30, 1000, 1},
+        {"right click", 960, 540, 3},
+    };
+    ViewState view = InitialView;
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        view = clickAt(view, area, c.x, c.y, c.button);
+        EXPECT_EQ(describe(waitForPicture(session.connection, window, view, 1920, 1080, 30)), "");
+    }
+
+    placeClientArea(10, 40, 1280, 1024);
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, view, 1280, 1024, 30)), "")
+        << "picture after the resize to 1280 x 1024";
+}
+
+double monotonicSeconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The rectangles of the window's damage, as the X server reports each
+// change of its pixels, from the first until none has come for
+// quietSeconds (or limitSeconds have passed).
+std::vector<XRectangle> damageUntilQuiet(Display* display, int damageEventBase,
+                                         double quietSeconds, double limitSeconds)
+{
+    std::vector<XRectangle> areas;
+    const double start = monotonicSeconds();
+    double last = start;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify) {
+                areas.push_back(reinterpret_cast<XDamageNotifyEvent&>(event).area);
+                last = monotonicSeconds();
+            }
+        }
+        const double now = monotonicSeconds();
+        if ((!areas.empty() && now - last >= quietSeconds) || now - start >= limitSeconds)
+            return areas;
+        struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 20);
+    }
+}
+
+// The program and Wine on one processor: a pass at 1920 x 1080 then takes
+// several 60 Hz frames, and must show its columns as it goes, not only at
+// its end.
+class OneCoreWineWindow : public FullHdWineWindow {
+protected:
+    std::vector<std::string> launcher() const override { return {pathTo("taskset"), "-c", "0"}; }
+};
+
+TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)
+{
+    ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
+                                          << readStderr(program);
+    placeClientArea(10, 40, 1920, 1080);
+    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, 1920, 1080, 60)),
+              "");
+    const Geometry area = windowGeometry(session.connection, window);
+
+    int damageEventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(session.connection, &damageEventBase, &errorBase));
+    XDamageCreate(session.connection, window, XDamageReportRawRectangles);
+    XSync(session.connection, False);
+    const ViewState clicked = clickAt(InitialView, area, 700, 500, 1);
+    const std::vector<XRectangle> areas =
+        damageUntilQuiet(session.connection, damageEventBase, 1.0, 30);
+
+    // The erase comes as the whole client area, then the pass's presents,
+    // each of the columns written since the one before (Wine may join
+    // changes that reach it within one of its own flushes). The last, at
+    // the pass's end, must start right of column 0: the first columns were
+    // on the screen before the pass ended.
+    std::string seen;
+    for (const XRectangle& r : areas)
+        seen += " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                std::to_string(r.width) + "x" + std::to_string(r.height);
+    ASSERT_GE(areas.size(), 2u) << seen;
+    EXPECT_GT(areas.back().x, 0) << "the columns came all at once:" << seen;
+    EXPECT_EQ(areas.back().x + areas.back().width, 1920) << seen;
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, 1920, 1080, 30)), "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The order of the main loop's passes, with recording steps in place of
-// Windows: messages first, then the pending redisplay, then idle (or a wait
-// when there is no idle callback), then the error report.
+// The order of the main loop's passes, with recording steps linked in place
+// of Windows' (main_loop.h): messages first, then the pending redisplay,
+// then idle (or a wait when there is no idle callback), then the error
+// report.
 #include "main_loop.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@ bool redisplayPending = false;
 bool idlePostsRedisplay = false;
 bool displayPostsRedisplay = false;
 
-bool dispatchMessage()
+} // namespace
+
+// The steps main_loop.h leaves to the platform.
+bool dispatchWaitingMessage()
 {
     if (waitingMessages == 0)
         return false;
@@ -38,6 +42,13 @@ void waitForMessage()
     steps.push_back("wait");
 }
 
+void reportGlErrors()
+{
+    steps.push_back("errors");
+}
+
+namespace {
+
 void display()
 {
     steps.push_back("display");
@@ -52,10 +63,6 @@ void idle()
         redisplayPending = true;
 }
 
-void reportErrors()
-{
-    steps.push_back("errors");
-}
 
 struct Case {
     const char* name;
@@ -96,11 +103,9 @@ TEST(GlutMainLoop, PassesRunInGlutsOrder)
         redisplayPending = c.pending;
         idlePostsRedisplay = c.idlePosts;
         displayPostsRedisplay = c.displayPosts;
-        const MainLoopSteps loop = {dispatchMessage, waitForMessage, display,
-                                    c.withIdle ? idle : nullptr,
-                                    c.withErrors ? reportErrors : nullptr};
         for (int pass = 0; pass < c.passes; ++pass)
-            runMainLoopPass(loop, redisplayPending);
+            runMainLoopPass(display, c.withIdle ? idle : nullptr, c.withErrors,
+                            redisplayPending);
         EXPECT_EQ(steps, c.expected);
     }
 }
@@ -112,12 +117,11 @@ TEST(GlutMainLoop, TheFlagIsClearedBeforeTheDisplayCallbackRuns)
     waitingMessages = 0;
     redisplayPending = true;
     displayPostsRedisplay = true;
-    const MainLoopSteps loop = {dispatchMessage, waitForMessage, display, nullptr, nullptr};
-    runMainLoopPass(loop, redisplayPending);
+    runMainLoopPass(display, nullptr, false, redisplayPending);
     EXPECT_TRUE(redisplayPending);
 
     displayPostsRedisplay = false;
-    runMainLoopPass(loop, redisplayPending);
+    runMainLoopPass(display, nullptr, false, redisplayPending);
     EXPECT_FALSE(redisplayPending);
     const std::vector<std::string> expected = {"display", "display", "wait"};
     EXPECT_EQ(steps, expected);

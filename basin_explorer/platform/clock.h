@@ -1,0 +1,14 @@
+// The monotonic clock, in nanoseconds, that the render pass and the layer
+// both read: the pass to notice a stalled worker, the layer to pace its
+// presents and to stamp messages. Any origin; only differences mean anything.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+inline std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

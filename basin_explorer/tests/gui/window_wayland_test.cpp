@@ -1,0 +1,312 @@
+// basin_explorer on Wayland itself, with no X server to fall back on: the
+// real program in Debian's weston, nested in a private Xvfb (its output is
+// read back from the Xvfb's screen, pixel for pixel), driven with real input
+// through weston's seat (xdotool on the Xvfb), its window found in weston's
+// scene graph. The start-up picture, clicks, a resize and a maximise by the
+// compositor, the close; a compositor without a seat, and one killed in the
+// middle of a pass (label "slow": twenty times). Skipped with one line where
+// weston is not installed.
+// GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
+#include <gtest/gtest.h>
+
+#include "basin_explorer/tests/x_picture.h"
+#include "basin_explorer/view.h"
+#include "tools/testing/weston_session.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr double WindowAppearsSeconds = 20;
+constexpr double PictureAppearsSeconds = 30;
+constexpr double ProgramEndsSeconds = 10;
+// A lost compositor, or one without a seat, is told at once.
+constexpr double GivesUpSeconds = 1;
+const char* const Title = "Orbelin1";
+
+bool anyArea(const Geometry&, const Geometry&)
+{
+    return true;
+}
+
+bool anotherSize(const Geometry& area, const Geometry& before)
+{
+    return area.width != before.width || area.height != before.height;
+}
+
+// One of the CPUs this process may run on, for taskset: another for each
+// test process, so that tests run side by side do not share one core.
+int oneCpu()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 0;
+    int skip = int(getpid() % CPU_COUNT(&cpus));
+    for (int k = 0; k < CPU_SETSIZE; ++k)
+        if (CPU_ISSET(k, &cpus) && skip-- == 0)
+            return k;
+    return 0;
+}
+
+// What the program's one line must hold when it gives up on the compositor;
+// empty when it kept that promise, else what went wrong.
+std::string brokenWaylandPromise(bool ended, int status, const std::string& errors,
+                                 const char* cause)
+{
+    if (!ended)
+        return "still running " + std::to_string(GivesUpSeconds) + " s later";
+    if (!WIFEXITED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 1)
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n')
+        return "not one line on stderr: \"" + errors + "\"";
+    if (errors.find("Wayland display \"basin-wayland-0\"") == std::string::npos ||
+        errors.find(cause) == std::string::npos)
+        return "the line does not name the display and \"" + std::string(cause) + "\": " + errors;
+    if (errors.find(": \n") != std::string::npos)
+        return "the line ends with an empty reason: " + errors;
+    return std::string();
+}
+
+class WindowWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("weston"))
+            GTEST_SKIP() << "weston is not installed (Debian's weston): no Wayland tests";
+        std::string error;
+        ASSERT_TRUE(startXSession(x, error, screen())) << error;
+    }
+
+    void TearDown() override
+    {
+        endProgram(program);
+        stopWeston(weston);
+        stopXSession(x);
+    }
+
+    virtual const char* screen() const { return "1024x768x24"; }
+
+    // weston nested in the Xvfb with an output of width x height at the
+    // screen's top-left corner, and the program on it (held to one core,
+    // where a pass must take long).
+    void startNested(int width, int height, bool oneCore = false, int scale = 1)
+    {
+        std::string error;
+        ASSERT_TRUE(startWeston(weston, x.display, width, height, error, scale)) << error;
+        const std::string path = oneCore ? pathTo("taskset") : std::string(BASIN_EXPLORER_PATH);
+        const std::vector<std::string> arguments =
+            oneCore ? std::vector<std::string>{"-c", std::to_string(oneCpu()), BASIN_EXPLORER_PATH}
+                    : std::vector<std::string>{};
+        program = startProgram(path, arguments, waylandEnvironment(weston), true);
+        ASSERT_GT(program.pid, 0) << "cannot start " << path;
+        area = waitForWestonWindow(weston, Title, anyArea, Geometry(), WindowAppearsSeconds);
+        ASSERT_GT(area.width, 0) << "no Orbelin1 window appeared in weston";
+    }
+
+    // The pointer on weston's panel, away from every picture: weston draws
+    // its cursor into the output that the test reads.
+    void parkPointer()
+    {
+        ASSERT_TRUE(westonPointerTo(weston, weston.outputWidth * weston.scale / 2, 16 * weston.scale));
+    }
+
+    void expectPicture(ViewState view, const char* caption)
+    {
+        parkPointer();
+        const PictureWait wait = waitForPictureIn(x.connection, area, view, PictureAppearsSeconds);
+        EXPECT_EQ(wait.differing, 0) << caption << " (client area " << area.width << " x "
+                                     << area.height << " at " << area.x << ", " << area.y
+                                     << "): " << describe(wait);
+    }
+
+    // A size change that the compositor makes: waits for the window's new
+    // area, and then until it has stayed the same for a moment (a drag may
+    // still be reaching the window).
+    void expectNewSize(const char* caption)
+    {
+        const Geometry before = area;
+        area = waitForWestonWindow(weston, Title, anotherSize, before, WindowAppearsSeconds);
+        ASSERT_TRUE(anotherSize(area, before)) << caption << ": the window kept its size";
+        Geometry last;
+        do {
+            last = area;
+            sleepFor(0.2);
+            area = westonWindow(weston, Title);
+        } while (anotherSize(area, last) || area.x != last.x || area.y != last.y);
+    }
+
+    // Where libdecor, which draws SDL's decorations on a compositor without
+    // its own, puts the caption's middle and its close button: a bar 24
+    // pixels high over the client area, the button 16 pixels in from its
+    // right end.
+    int captionY() const { return area.y - 12 * weston.scale; }
+    int closeButtonX() const { return area.x + area.width - 16 * weston.scale; }
+
+    XSession x;
+    WestonSession weston;
+    Program program;
+    Geometry area; // the client area, on the output and so on the Xvfb's screen
+};
+
+TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
+{
+    startNested(800, 600);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(area.width, 292);
+    EXPECT_EQ(area.height, 275);
+    ViewState view = InitialView;
+    expectPicture(view, "start-up");
+    struct Click {
+        const char* name;
+        int x; // in the client area
+        int y;
+        const char* button;
+        void (*zoom)();
+    };
+    const Click clicks[] = {
+        {"left click zooms in", 100, 50, "1", zoomIn},
+        {"right click zooms out", 200, 180, "3", zoomOut},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.name);
+        ASSERT_TRUE(westonPointerTo(weston, area.x + click.x, area.y + click.y));
+        ASSERT_TRUE(xdotool(x.display, std::string("click ") + click.button));
+        // The window is a screen of its own: any place of the client area
+        // on it maps the click the same way.
+        view = clickedView(view, Geometry{0, 0, area.width, area.height}, click.x, click.y,
+                           click.zoom);
+        expectPicture(view, click.name);
+    }
+
+    // weston's own resize: the binding key held with the right button,
+    // dragged from near the bottom-right corner.
+    ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - 8, area.y + area.height - 8));
+    ASSERT_TRUE(xdotool(x.display, "keydown super mousedown 3 sleep 0.05 mousemove_relative -- 37 "
+                                   "23 sleep 0.05 mousemove_relative -- 40 30 sleep 0.1 mouseup 3 "
+                                   "keyup super"));
+    expectNewSize("resize by the compositor");
+    expectPicture(view, "after a resize by the compositor");
+
+    // Maximised: a double click on the caption.
+    ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
+    ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
+    expectNewSize("maximise");
+    expectPicture(view, "maximised");
+
+    ASSERT_TRUE(westonPointerTo(weston, closeButtonX(), captionY()));
+    ASSERT_TRUE(xdotool(x.display, "click 1"));
+    int status = 0;
+    ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EQ(readStderr(program), "");
+}
+
+// At an output scale of 2 the client area has two pixels for each of the
+// compositor's units each way, and the picture is drawn in all of them: the
+// compositor shows the window's pixels one for one, never stretched. The
+// pointer's place comes in the compositor's units, so clicks at even pixels
+// are exact.
+class WindowWaylandScale2 : public WindowWaylandTest {
+protected:
+    const char* screen() const override { return "1700x1300x24"; }
+};
+
+TEST_F(WindowWaylandScale2, PicturesInTheOutputsOwnPixels)
+{
+    startNested(800, 600, false, 2);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(area.width, 584);
+    EXPECT_EQ(area.height, 550);
+    expectPicture(InitialView, "start-up");
+    const int clickX = 200;
+    const int clickY = 100;
+    ASSERT_TRUE(westonPointerTo(weston, area.x + clickX, area.y + clickY));
+    ASSERT_TRUE(xdotool(x.display, "click 1"));
+    expectPicture(clickedView(InitialView, Geometry{0, 0, area.width, area.height}, clickX, clickY,
+                              zoomIn),
+                  "after a left click");
+}
+
+// weston's headless backend offers no seat, where SDL's Wayland driver
+// would crash inside SDL_Init.
+TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
+{
+    if (!onPath("weston"))
+        GTEST_SKIP() << "weston is not installed (Debian's weston): no Wayland tests";
+    WestonSession weston;
+    std::string error;
+    ASSERT_TRUE(startWeston(weston, "", 0, 0, error)) << error;
+    const Finished run = runToEnd(BASIN_EXPLORER_PATH, waylandEnvironment(weston), GivesUpSeconds);
+    stopWeston(weston);
+    EXPECT_EQ(brokenWaylandPromise(run.ended, run.status, run.stderrText, "offers no seat"), "");
+    EXPECT_EQ(run.stderrText.rfind("basin_explorer: the window could not be created: ", 0), 0u)
+        << run.stderrText;
+}
+
+// The compositor killed while a pass draws: the window is maximised on a
+// large output, the program held to one core, and weston killed as soon as
+// its scene graph shows the window at the new size, that is after the pass's
+// first present; or killed while the program waits for input. Empty when the
+// program kept its promise.
+class WindowWaylandLoss : public WindowWaylandTest {
+protected:
+    const char* screen() const override { return "1960x1120x24"; }
+
+    std::string killCompositor(bool duringPass)
+    {
+        startNested(1920, 1080, true);
+        if (HasFatalFailure())
+            return "no window";
+        parkPointer();
+        const PictureWait first =
+            waitForPictureIn(x.connection, area, InitialView, PictureAppearsSeconds);
+        if (first.differing != 0)
+            return "start-up picture: " + describe(first);
+        if (duringPass && (!westonPointerTo(weston, area.x + area.width / 2, captionY()) ||
+                           !xdotool(x.display, "click --repeat 2 --delay 80 1")))
+            return "xdotool failed";
+        const Geometry before = area;
+        if (duringPass)
+            area = waitForWestonWindow(weston, Title, anotherSize, before, WindowAppearsSeconds);
+        if (duringPass && !anotherSize(area, before))
+            return "the window was not maximised";
+        kill(weston.compositor.pid, SIGKILL);
+        int status = 0;
+        const bool ended = waitForExit(program, GivesUpSeconds, status);
+        const std::string errors = readStderr(program);
+        stopWeston(weston);
+        return brokenWaylandPromise(ended, status, errors,
+                                    "lost the connection to the Wayland display");
+    }
+};
+
+TEST_F(WindowWaylandLoss, TheCompositorKilledMidPassEndsTheProgramWithOneLine)
+{
+    EXPECT_EQ(killCompositor(true), "");
+}
+
+TEST_F(WindowWaylandLoss, TheCompositorKilledWhileTheProgramWaitsEndsItWithOneLine)
+{
+    EXPECT_EQ(killCompositor(false), "");
+}
+
+TEST_F(WindowWaylandLoss, TheCompositorKilledMidPassTwentyTimes)
+{
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        ASSERT_EQ(killCompositor(true), "");
+    }
+}
+
+} // namespace

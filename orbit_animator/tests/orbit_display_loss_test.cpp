@@ -1,0 +1,124 @@
+// orbit_animator when its display fails it: the real program on a private
+// Xvfb, its window lost from outside after the first frames (the server
+// ends, the client is killed, another client destroys the window), or its
+// context refused at start (-indirect, which Xvfb does not serve). Each
+// time the program must end at once with exit code 1 and one line on
+// stderr that names the display and the cause.
+// GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
+#include <gtest/gtest.h>
+
+#include "orbit_animator/tests/orbit_x_picture.h"
+#include "tools/testing/x_session.h"
+
+#include <sys/wait.h>
+
+#include <string>
+
+namespace {
+
+const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
+
+// However the program loses its display, it ends within this time.
+constexpr double LossEndsSeconds = 2;
+
+// As at logout: the server ends, and the program's connection with it.
+void endServer(XSession& session, Window)
+{
+    stopXSession(session);
+}
+
+// What xkill and xdotool windowkill do.
+void killClient(XSession& session, Window window)
+{
+    XKillClient(session.connection, window);
+    XFlush(session.connection);
+}
+
+void destroyWindow(XSession& session, Window window)
+{
+    XDestroyWindow(session.connection, window);
+    XFlush(session.connection);
+}
+
+// The program's exit and what it said, against the one line it owes.
+std::string brokenPromise(bool ended, int status, const std::string& said,
+                          const std::string& line)
+{
+    if (!ended)
+        return "still running " + std::to_string(int(LossEndsSeconds)) + " s after the loss";
+    if (!WIFEXITED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 1)
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (said != line)
+        return "said \"" + said + "\", not \"" + line + "\"";
+    return "";
+}
+
+TEST(OrbitDisplayLoss, LosingTheWindowOrItsDisplayEndsWithOneLineAndExitCode1)
+{
+    struct Loss {
+        const char* name;
+        void (*act)(XSession& session, Window window);
+        const char* line; // what the program says, before the display's name
+    };
+    const Loss losses[] = {
+        {"the X server ends", endServer, "lost the connection to the display"},
+        {"the client is killed", killClient, "lost the connection to the display"},
+        {"another client destroys the window", destroyWindow,
+         "the window was destroyed on the display"},
+    };
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        XSession session;
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
+        const std::string display = session.display;
+        Program program =
+            startProgram(ProgramPath, {}, displayEnvironment(session.display), true);
+        const Window window = waitForWindow(session.connection, "Veltrane", nullptr, 20);
+        EXPECT_NE(window, 0u) << "no viewable window titled Veltrane";
+        // Frames are being drawn and presented when the loss comes.
+        OrbitPicture shot;
+        int others = 0;
+        struct timespec began;
+        clock_gettime(CLOCK_MONOTONIC, &began);
+        while (window != 0 && grabOrbitPicture(session.connection, window, shot, others) &&
+               shot.count() < 1000 && secondsSince(began) < 20)
+            sleepFor(0.05);
+        EXPECT_GE(shot.count(), 1000u) << "no frame shown before the loss";
+        if (window != 0) {
+            loss.act(session, window);
+            int status = 0;
+            const bool ended = waitForExit(program, LossEndsSeconds, status);
+            EXPECT_EQ(brokenPromise(ended, status, readStderr(program),
+                                    std::string("orbit_animator: ") + loss.line + " \"" +
+                                        display + "\"\n"),
+                      "");
+        }
+        endProgram(program);
+        stopXSession(session);
+    }
+}
+
+// Xvfb, like Xorg since 1.20, serves no indirect GLX context unless started
+// with +iglx.
+TEST(OrbitDisplayLoss, AnIndirectContextRefusedEndsWithOneLineAndExitCode1)
+{
+    XSession session;
+    std::string error;
+    ASSERT_TRUE(startXSession(session, error)) << error;
+    Program program =
+        startProgram(ProgramPath, {"-indirect"}, displayEnvironment(session.display), true);
+    int status = 0;
+    const bool ended = waitForExit(program, 10, status);
+    EXPECT_EQ(brokenPromise(ended, status, readStderr(program),
+                            "orbit_animator: no indirect OpenGL context (-indirect) on the "
+                            "display \"" +
+                                session.display + "\"\n"),
+              "");
+    endProgram(program);
+    stopXSession(session);
+}
+
+} // namespace

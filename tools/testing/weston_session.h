@@ -1,0 +1,55 @@
+// A private Wayland compositor for the window tests: Debian's weston with a
+// socket and a runtime folder of its own, either nested in a private Xvfb
+// (its x11 backend and pixman renderer: a seat fed from the X pointer, its
+// output shown in the Xvfb's root window pixel for pixel) or headless (no
+// seat at all). What weston itself tells of its windows (weston-debug's
+// scene graph), and the pointer moves that land where they are meant to.
+// Every wait has a timeout; it ends only the compositor it started. Test
+// support, not program code.
+#pragma once
+
+#include "tools/testing/x_session.h"
+
+#include <string>
+#include <vector>
+
+struct WestonSession {
+    Program compositor;
+    std::string runtimeFolder; // XDG_RUNTIME_DIR, made for this session
+    std::string socket;        // WAYLAND_DISPLAY, a name in runtimeFolder
+    std::string xDisplay;      // the X server it is nested in, or empty: headless
+    int outputWidth = 0; // in weston's units
+    int outputHeight = 0;
+    int scale = 1;       // screen pixels to one of weston's units
+};
+
+// Starts weston nested in the X server `xDisplay` with an output of
+// width x height of its units at the root window's top-left corner, each
+// unit `scale` x `scale` pixels of the screen, or on the headless backend
+// where `xDisplay` is empty; waits until its socket is there and its desktop
+// is drawn. On failure returns false with a one-line reason.
+bool startWeston(WestonSession& session, const std::string& xDisplay, int width, int height,
+                 std::string& error, int scale = 1);
+// Ends the compositor (SIGKILL, by its process id) and removes its folder.
+void stopWeston(WestonSession& session);
+
+// The environment changes for startProgram that put a program on the
+// compositor alone: WAYLAND_DISPLAY and XDG_RUNTIME_DIR set, DISPLAY and
+// SDL_VIDEODRIVER removed.
+std::vector<std::string> waylandEnvironment(const WestonSession& session);
+
+// Where weston shows the top-level window titled `title`: its surface's
+// place and size on the X server's screen (in pixels, whatever the output's
+// scale), which for a window without decorations of the compositor's own is
+// the client area. Nothing (all zero) until there is one.
+Geometry westonWindow(const WestonSession& session, const char* title);
+// Waits until westonWindow gives an area that `accept` takes (a first one,
+// a new size), for timeoutSeconds at most; the last area read.
+Geometry waitForWestonWindow(const WestonSession& session, const char* title,
+                             bool (*accept)(const Geometry& area, const Geometry& before),
+                             const Geometry& before, double timeoutSeconds);
+
+// Moves the pointer to (x, y) of the screen so that weston's pointer lands
+// there exactly: weston follows the X pointer by relative motion, but takes
+// the place where it comes in from outside its window as it is.
+bool westonPointerTo(const WestonSession& session, int x, int y);

@@ -51,7 +51,6 @@ async function timePass(page, waits, width, height) {
   await page.evaluate(() => {
     window.resizedAt = 0;
     window.timesBefore = {...Module.basinWeb.times};
-    window.addEventListener('resize', () => { window.resizedAt = performance.now(); }, {once: true});
   });
   await page.setViewport(await viewportFor(page, width, height));
   const after = await idle(page, waits);
@@ -73,6 +72,7 @@ async function timeClick(page, waits, button) {
   const centre = await page.evaluate(() => {
     window.pressedAt = 0;
     window.timesBefore = {...Module.basinWeb.times};
+    // On the window, capturing: before the canvas's own listener.
     window.addEventListener('pointerdown', () => { window.pressedAt = performance.now(); }, {once: true, capture: true});
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {x: r.left + r.width / 2, y: r.top + r.height / 2};
@@ -96,6 +96,11 @@ function median(passes) {
 
 async function measure(browser, url, build) {
   const page = await browser.newPage();
+  // Noted before the page's own listeners run: the program wakes right
+  // after the page's handler of the resize.
+  await page.evaluateOnNewDocument(() => {
+    window.addEventListener('resize', () => { window.resizedAt = performance.now(); });
+  });
   await page.setViewport({width: 308, height: 331, deviceScaleFactor: 1});
   await page.goto(`${url}basin_explorer.html?build=${build}`);
   let waits = await idle(page, 0);

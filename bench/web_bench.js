@@ -1,20 +1,41 @@
-// node bench/web_bench.js [ROUNDS]: times basin_explorer's render pass in
+// node bench/web_bench.js [ROUNDS [BUILDS]]: times basin_explorer's render pass in
 // headless chromium at 1920 x 1080, for each build of the page (the plain
 // kernel, the SIMD kernel on the page's thread, the SIMD kernel on worker
-// threads), and prints each one's time and its speed against the plain
-// build's, from this one run. A pass is timed in the page from the resize
-// that asks for it to the moment the program waits for input again, so it
-// includes the black fill and the presents of the columns drawn so far.
-// Needs the web build and its browser driver (tools/build_web.sh).
+// threads), asked for by a resize and by a click, then the native pass of the same view and size in the same run
+// (build/bin/basin_bench, release preset: the plain pass and the vector
+// kernel on every core), and prints each one's time and its speed against
+// the others. A pass is timed in the page from the resize (or the press of
+// the click) that asks for it to the moment the program waits for input
+// again, so it includes the black fill and the presents of the columns
+// drawn so far; a resize also moves the layer's pixels to the new size and
+// clears the canvas. For each build it also
+// says where the page's thread spent that pass, from the page's own
+// accounts: copying to the canvas (the presents), the turns the presents
+// give the browser, the wake from the resize to the program, and the rest,
+// the program's own work in WebAssembly (the fill, the SetPixel calls, the
+// columns it computes itself). Needs the web build and its browser driver
+// (tools/build_web.sh). BUILDS names some of them, comma-separated
+// (plain,simd,threads unless given).
 'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const path = require('path');
 const web = require('../tools/testing/browser/browser.js');
 
 web.requireBrowser(['basin_explorer.html', 'basin_explorer.js']);
-const rounds = Number(process.argv[2] || 5);
+const rounds = Number(process.argv[2] || 7);
+const builds = (process.argv[3] || 'plain,simd,threads').split(',');
 const Width = 1920;
 const Height = 1080;
-// The canvas takes the viewport less 8 px on each side and the 48 px above.
-const viewport = (width, height) => ({width: width + 16, height: height + 56, deviceScaleFactor: 1});
+const NativeBench = path.join(web.SourceDir, 'build/bin/basin_bench');
+
+// The canvas takes the viewport less the header above it and 8 px on each
+// side and below: a viewport of that much more gives a canvas of
+// width x height.
+async function viewportFor(page, width, height) {
+  const below = await page.evaluate(() => Math.round(document.getElementById('client-area').getBoundingClientRect().top));
+  return {width: width + 16, height: height + below + 8, deviceScaleFactor: 1};
+}
 
 async function idle(page, waits) {
   await page.waitForFunction((n) => {
@@ -25,50 +46,139 @@ async function idle(page, waits) {
 }
 
 // Milliseconds from the resize to the next wait, for a pass of the initial
-// view at width x height.
+// view at width x height, and what the page's accounts say of them.
 async function timePass(page, waits, width, height) {
   await page.evaluate(() => {
     window.resizedAt = 0;
-    window.addEventListener('resize', () => { window.resizedAt = performance.now(); }, {once: true});
+    window.timesBefore = {...Module.basinWeb.times};
   });
-  await page.setViewport(viewport(width, height));
+  await page.setViewport(await viewportFor(page, width, height));
   const after = await idle(page, waits);
-  const ms = await page.evaluate(() => Module.basinWeb.waitStartedAt - window.resizedAt);
-  return {waits: after, ms};
+  const pass = await page.evaluate(() => {
+    const times = Module.basinWeb.times;
+    const spent = {ms: Module.basinWeb.waitStartedAt - window.resizedAt};
+    for (const name of Object.keys(times))
+      spent[name] = times[name] - window.timesBefore[name];
+    spent.size = [canvas.width, canvas.height];
+    return spent;
+  });
+  return {waits: after, pass};
+}
+
+// Milliseconds from a click's press to the next wait: a click at the
+// canvas's centre, so that a right click after a left one passes the initial
+// view again, as the native window's benchmark times it.
+async function timeClick(page, waits, button) {
+  const centre = await page.evaluate(() => {
+    window.pressedAt = 0;
+    window.timesBefore = {...Module.basinWeb.times};
+    // On the window, capturing: before the canvas's own listener.
+    window.addEventListener('pointerdown', () => { window.pressedAt = performance.now(); }, {once: true, capture: true});
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  });
+  await page.mouse.click(centre.x, centre.y, {button});
+  const after = await idle(page, waits);
+  const pass = await page.evaluate(() => {
+    const times = Module.basinWeb.times;
+    const spent = {ms: Module.basinWeb.waitStartedAt - window.pressedAt};
+    for (const name of Object.keys(times))
+      spent[name] = times[name] - window.timesBefore[name];
+    return spent;
+  });
+  return {waits: after, pass};
+}
+
+function median(passes) {
+  passes.sort((a, b) => a.ms - b.ms);
+  return passes[Math.floor(passes.length / 2)];
 }
 
 async function measure(browser, url, build) {
   const page = await browser.newPage();
-  await page.setViewport(viewport(292, 275));
+  // Noted before the page's own listeners run: the program wakes right
+  // after the page's handler of the resize.
+  await page.evaluateOnNewDocument(() => {
+    window.addEventListener('resize', () => { window.resizedAt = performance.now(); });
+  });
+  await page.setViewport({width: 308, height: 331, deviceScaleFactor: 1});
   await page.goto(`${url}basin_explorer.html?build=${build}`);
   let waits = await idle(page, 0);
-  const times = [];
+  const passes = [];
   for (let round = 0; round < rounds; ++round) {
     // A size of one row less in between, so that each pass is asked for.
     ({waits} = await timePass(page, waits, Width, Height - 1));
-    const pass = await timePass(page, waits, Width, Height);
-    waits = pass.waits;
-    times.push(pass.ms);
+    const timed = await timePass(page, waits, Width, Height);
+    waits = timed.waits;
+    if (timed.pass.size[0] !== Width || timed.pass.size[1] !== Height)
+      throw new Error(`a pass at ${timed.pass.size.join(' x ')}, not ${Width} x ${Height}`);
+    passes.push(timed.pass);
+  }
+  const clicks = [];
+  for (let round = 0; round < rounds; ++round) {
+    ({waits} = await timeClick(page, waits, 'left'));
+    const timed = await timeClick(page, waits, 'right');
+    waits = timed.waits;
+    clicks.push(timed.pass);
   }
   await page.close();
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return {resize: median(passes), click: median(clicks)};
+}
+
+// The native passes of the same run, in milliseconds, or null without the
+// release build's benchmark.
+function nativePasses() {
+  if (!fs.existsSync(NativeBench))
+    return null;
+  const output = childProcess.execFileSync(NativeBench, [
+    `--benchmark_filter=RenderPass/(plain|cores)/${Width}x${Height}$`, '--benchmark_format=json',
+  ], {stdio: ['ignore', 'pipe', 'ignore']});
+  const scale = {ns: 1e-6, us: 1e-3, ms: 1, s: 1000};
+  const times = {};
+  for (const b of JSON.parse(output).benchmarks)
+    times[b.name.split('/')[1]] = b.real_time * scale[b.time_unit];
+  return times;
 }
 
 (async () => {
   const server = await web.startServer();
   const {browser, close} = await web.launchBrowser();
+  const results = [];
+  let cores;
   try {
-    const cores = await (await browser.newPage()).evaluate(() => navigator.hardwareConcurrency);
-    const results = [];
-    for (const build of ['plain', 'simd', 'threads'])
-      results.push({build, ms: await measure(browser, server.url, build)});
-    process.stdout.write(`basin_explorer in chromium, ${Width} x ${Height}, median of ${rounds} passes, ` +
-                         `${cores} logical cores:\n`);
-    for (const {build, ms} of results)
-      process.stdout.write(`  ${build.padEnd(8)} ${ms.toFixed(1).padStart(8)} ms  ${(results[0].ms / ms).toFixed(1)} x\n`);
+    cores = await (await browser.newPage()).evaluate(() => navigator.hardwareConcurrency);
+    for (const build of builds)
+      results.push({build, pass: await measure(browser, server.url, build)});
   } finally {
     await close();
     server.stop();
+  }
+  const native = nativePasses();
+  const ms = (value) => `${value.toFixed(1).padStart(7)} ms`;
+  process.stdout.write(`basin_explorer in chromium, ${Width} x ${Height}, median of ${rounds} passes, ` +
+                       `${cores} logical cores; a pass from a resize, and from a right click after a left one:\n`);
+  for (const kind of ['resize', 'click']) {
+    const plainMs = results[0].pass[kind].ms;
+    for (const {build, pass} of results) {
+      const p = pass[kind];
+      let line = `  ${kind.padEnd(6)} ${build.padEnd(8)} ${ms(p.ms)}`;
+      if (results[0].build === 'plain')
+        line += `  ${(plainMs / p.ms).toFixed(1)} x web plain`;
+      if (native)
+        line += `, ${(native.plain / p.ms).toFixed(2)} x native plain, ${(p.ms / native.cores).toFixed(2)} x the native cores' time`;
+      process.stdout.write(`${line}\n`);
+    }
+  }
+  if (native)
+    process.stdout.write(`native, same run: plain ${ms(native.plain)}, cores ${ms(native.cores)}\n`);
+  process.stdout.write('the page\'s thread during that pass:\n');
+  for (const kind of ['resize', 'click']) {
+    for (const {build, pass} of results) {
+      const p = pass[kind];
+      const own = p.ms - p.presentMs - p.turnMs - p.wakeMs;
+      process.stdout.write(`  ${kind.padEnd(6)} ${build.padEnd(8)} ${p.presents} presents ${ms(p.presentMs)}, ` +
+                           `turns to the browser ${ms(p.turnMs)}, wake ${ms(p.wakeMs)}, ` +
+                           `the program's own work ${ms(own)}\n`);
+    }
   }
 })();

@@ -5,7 +5,10 @@
 // Every answer carries the headers of a cross-origin isolated page
 // (Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy), which
 // WebAssembly threads need. Only files inside DIRECTORY are served, only to
-// GET and HEAD; nothing is cached.
+// GET and HEAD (any other method, CONNECT included, is answered 405); nothing
+// is cached. A file-system call that fails (a file renamed or removed while
+// it is being served, say) answers that one request, 404 or 500, and the
+// server goes on.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -39,21 +42,37 @@ try {
   fail(`${root}: ${error.message}`);
 }
 
-function answer(response, status, type, body, head) {
-  response.writeHead(status, {
+const Allowed = 'GET, HEAD';
+
+function headers(type, length) {
+  return {
     'Content-Type': type,
-    'Content-Length': body.length,
+    'Content-Length': length,
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
     'Cross-Origin-Resource-Policy': 'same-origin',
     'Cache-Control': 'no-store',
     'X-Content-Type-Options': 'nosniff',
-  });
+  };
+}
+
+function answer(response, status, type, body, head, extra) {
+  response.writeHead(status, {...headers(type, body.length), ...extra});
   response.end(head ? undefined : body);
 }
 
+// A request the file system could not serve: 404 where the file is not
+// there (any more), 500 for any other failure.
+function answerFailure(response, error, head) {
+  if (error && (error.code === 'ENOENT' || error.code === 'ENOTDIR'))
+    answer(response, 404, 'text/plain', Buffer.from('Not found\n'), head);
+  else
+    answer(response, 500, 'text/plain', Buffer.from('Cannot read the file\n'), head);
+}
+
 // The file that a request names, or null when it names none inside the
-// directory (after decoding, '..' and symbolic links included).
+// directory (after decoding, '..' and symbolic links included). A failing
+// file-system call throws.
 function fileFor(url) {
   let name;
   try {
@@ -73,28 +92,57 @@ function fileFor(url) {
   }
   if (file !== rootDir && !file.startsWith(rootDir + path.sep))
     return null;
+  // The file may be gone again by now: then this throws.
   return fs.statSync(file).isFile() ? file : null;
 }
 
-const server = http.createServer((request, response) => {
+function serve(request, response) {
   const head = request.method === 'HEAD';
   if (request.method !== 'GET' && !head) {
-    answer(response, 405, 'text/plain', Buffer.from('Only GET and HEAD\n'), head);
+    answer(response, 405, 'text/plain', Buffer.from('Only GET and HEAD\n'), false, {Allow: Allowed});
     return;
   }
-  const file = fileFor(request.url);
+  let file;
+  try {
+    file = fileFor(request.url);
+  } catch (error) {
+    answerFailure(response, error, head);
+    return;
+  }
   if (!file) {
     answer(response, 404, 'text/plain', Buffer.from('Not found\n'), head);
     return;
   }
   fs.readFile(file, (error, body) => {
     if (error) {
-      answer(response, 500, 'text/plain', Buffer.from('Cannot read the file\n'), head);
+      answerFailure(response, error, head);
       return;
     }
     const type = Types[path.extname(file)] || 'application/octet-stream';
     answer(response, 200, type, body, head);
   });
+}
+
+const server = http.createServer((request, response) => {
+  try {
+    serve(request, response);
+  } catch (error) {
+    // Whatever else fails answers this request alone.
+    if (!response.headersSent)
+      answer(response, 500, 'text/plain', Buffer.from('Internal error\n'), request.method === 'HEAD');
+    else
+      response.destroy();
+  }
+});
+// node hands CONNECT to this event, not to the request handler; without a
+// listener it would close the connection unanswered.
+server.on('connect', (request, socket) => {
+  const body = 'Only GET and HEAD\n';
+  const lines = [`HTTP/1.1 405 Method Not Allowed`, `Allow: ${Allowed}`, 'Connection: close'];
+  for (const [name, value] of Object.entries(headers('text/plain', Buffer.byteLength(body))))
+    lines.push(`${name}: ${value}`);
+  socket.on('error', () => {});
+  socket.end(`${lines.join('\r\n')}\r\n\r\n${body}`);
 });
 server.on('error', (error) => fail(error.message));
 server.listen(Number(portText), '127.0.0.1', () => {

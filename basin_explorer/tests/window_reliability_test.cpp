@@ -236,26 +236,6 @@ struct Loss {
     const char* line; // what the program says, before the display's name
 };
 
-// As at logout: the server ends, and the program's connection with it.
-void endServer(XSession& session, Window)
-{
-    stopXSession(session);
-}
-
-// What xkill and xdotool windowkill do: the server closes the connection
-// of the client that made the window.
-void killClient(XSession& session, Window window)
-{
-    XKillClient(session.connection, window);
-    XFlush(session.connection);
-}
-
-void destroyWindow(XSession& session, Window window)
-{
-    XDestroyWindow(session.connection, window);
-    XFlush(session.connection);
-}
-
 const Loss Losses[] = {
     {"the X server ends", endServer, "lost the connection to the display"},
     {"the client is killed", killClient, "lost the connection to the display"},

@@ -21,25 +21,6 @@ const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
 // However the program loses its display, it ends within this time.
 constexpr double LossEndsSeconds = 2;
 
-// As at logout: the server ends, and the program's connection with it.
-void endServer(XSession& session, Window)
-{
-    stopXSession(session);
-}
-
-// What xkill and xdotool windowkill do.
-void killClient(XSession& session, Window window)
-{
-    XKillClient(session.connection, window);
-    XFlush(session.connection);
-}
-
-void destroyWindow(XSession& session, Window window)
-{
-    XDestroyWindow(session.connection, window);
-    XFlush(session.connection);
-}
-
 // The program's exit and what it said, against the one line it owes.
 std::string brokenPromise(bool ended, int status, const std::string& said,
                           const std::string& line)

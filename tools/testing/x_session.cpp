@@ -200,6 +200,23 @@ Geometry windowGeometry(Display* display, Window window)
     return geometry;
 }
 
+void endServer(XSession& session, Window)
+{
+    stopXSession(session);
+}
+
+void killClient(XSession& session, Window window)
+{
+    XKillClient(session.connection, window);
+    XFlush(session.connection);
+}
+
+void destroyWindow(XSession& session, Window window)
+{
+    XDestroyWindow(session.connection, window);
+    XFlush(session.connection);
+}
+
 void sendDeleteWindow(Display* display, Window window)
 {
     XEvent event = {};

@@ -56,6 +56,15 @@ Geometry windowGeometry(Display* display, Window window);
 // What a window manager sends when the user closes a window.
 void sendDeleteWindow(Display* display, Window window);
 
+// Three ways a program loses its display or its window, each as a test
+// acts it out against the program's window: the X server ends (as at
+// logout); the client that made the window is killed (xkill, xdotool
+// windowkill: the server closes its connection); another client destroys
+// the window.
+void endServer(XSession& session, Window window);
+void killClient(XSession& session, Window window);
+void destroyWindow(XSession& session, Window window);
+
 // Runs xdotool (real input through XTEST) with these arguments on the
 // display, for 10 s at most; true when it succeeded. Its output and errors
 // go to `said` when one is given, to this process's otherwise.

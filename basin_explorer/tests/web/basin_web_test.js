@@ -1,75 +1,46 @@
 // basin_explorer in a real browser: headless chromium shows the page, the
-// test clicks the canvas and resizes the viewport as a user would, and every
-// picture on the screen must be, pixel for pixel, the render pass's picture
-// of the view that those clicks make, computed natively by expected_picture.
-// The canvas is the client area, so a click's estimated client rectangle is
-// the canvas's box in page coordinates. Every build of the page (threads,
-// SIMD, plain) must show the same pictures.
+// test clicks and touches the canvas, resizes the viewport and changes its
+// devicePixelRatio as a user would, and every picture on the screen must be,
+// pixel for pixel, the render pass's picture of the view that those clicks
+// make, computed natively by expected_picture at the canvas's size in device
+// pixels. Screen coordinates are the page's device pixels and the canvas is
+// the client area, so a click's estimated client rectangle is the canvas's
+// box in device pixels. Every build of the page (threads, SIMD, plain) must
+// show the same pictures.
 //
 // node basin_web_test.js EXPECTED_PICTURE_TOOL
 'use strict';
 const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
 const {after, before, describe, test} = require('node:test');
 const web = require('../../../tools/testing/browser/browser.js');
+const {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas} =
+    require('./basin_page.js');
 
 web.requireBrowser(['basin_explorer.html', 'basin_explorer.js']);
-const expectedPictureTool = process.argv[2];
+useExpectedPictureTool(process.argv[2]);
 
-// The page's canvas box and the program's state: blocked waiting for input
-// with nothing left in its queue, and how often it has started to wait.
-async function canvasState(page) {
-  return page.evaluate(() => {
-    const basin = window.Module && Module.basinWeb;
-    const box = document.getElementById('canvas').getBoundingClientRect();
-    return {
-      left: box.left + scrollX, top: box.top + scrollY, width: box.width, height: box.height,
-      waits: basin ? basin.waits : 0,
-      idle: !!basin && basin.waiting && basin.events.length === 0,
-      build: window.Module && Module.build,
-    };
-  });
+// A CSS point of the page at the middle of the canvas's device pixel (x, y).
+function cssPoint(state, x, y) {
+  const box = clientBox(state);
+  return {x: (box.left + x + 0.5) / state.ratio, y: (box.top + y + 0.5) / state.ratio};
 }
 
-// Returns once the program has handled everything queued so far and waits
-// again, later than after `waits` earlier waits.
-async function settled(page, waits) {
-  await page.waitForFunction((n) => {
-    const basin = window.Module && Module.basinWeb;
-    return basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
-  }, {timeout: 60000, polling: 20}, waits);
-  return canvasState(page);
-}
-
-function expectedPicture(width, height, clicks) {
-  const args = [String(width), String(height)];
-  for (const click of clicks)
-    args.push(click.zoom, ...[click.left, click.right, click.top, click.bottom, click.x, click.y].map(String));
-  return childProcess.execFileSync(expectedPictureTool, args, {maxBuffer: 1 << 28});
-}
-
-async function expectCanvas(page, state, clicks, caption) {
-  const {picture} = await web.elementPixels(page, '#canvas');
-  assert.equal(picture.width, state.width, `${caption}: canvas width`);
-  assert.equal(picture.height, state.height, `${caption}: canvas height`);
-  const difference = web.firstDifference(picture.rgba, expectedPicture(state.width, state.height, clicks),
-                                         state.width);
-  assert.equal(difference, null, `${caption}: ${difference}`);
-}
-
-// A press and release of one button at a canvas pixel, and the click as the
-// window procedure sees it: the canvas box is the estimated rectangle.
-async function clickCanvas(page, state, button, x, y) {
-  const pageX = state.left + x;
-  const pageY = state.top + y;
-  await page.mouse.move(pageX, pageY);
-  await page.mouse.click(pageX, pageY, {button});
+// The click as the window procedure sees it, zooming about the canvas's
+// device pixel (x, y): the canvas's box is the estimated rectangle.
+function clickAt(state, zoom, x, y) {
+  const box = clientBox(state);
   return {
-    zoom: button === 'left' ? 'in' : 'out',
-    left: state.left, right: state.left + state.width,
-    top: state.top, bottom: state.top + state.height,
-    x: pageX, y: pageY,
+    zoom, left: box.left, right: box.left + box.width, top: box.top, bottom: box.top + box.height,
+    x: box.left + x, y: box.top + y,
   };
+}
+
+// A press and release of one mouse button at a device pixel of the canvas.
+async function clickCanvas(page, state, button, x, y) {
+  const point = cssPoint(state, x, y);
+  await page.mouse.move(point.x, point.y);
+  await page.mouse.click(point.x, point.y, {button});
+  return clickAt(state, button === 'left' ? 'in' : 'out', x, y);
 }
 
 let server;
@@ -90,12 +61,26 @@ after(async () => {
 async function openPage(build, viewport) {
   const page = await browser.browser.newPage();
   const log = web.recordConsole(page);
-  await page.setViewport({...viewport, deviceScaleFactor: 1});
+  await page.setViewport({deviceScaleFactor: 1, ...viewport});
   await page.goto(`${server.url}basin_explorer.html${build ? `?build=${build}` : ''}`);
   try {
     return {page, log, state: await settled(page, 0)};
   } catch (error) {
     throw new Error(`the program never waited for input: ${error.message}\n${log.join('\n')}`);
+  }
+}
+
+// Runs body(page, state) on a fresh page, with the page's console in the
+// message of a failure.
+async function onPage(build, viewport, body) {
+  const {page, log, state} = await openPage(build, viewport);
+  try {
+    await body(page, state);
+  } catch (error) {
+    error.message += `\n${log.join('\n')}`;
+    throw error;
+  } finally {
+    await page.close();
   }
 }
 
@@ -109,10 +94,9 @@ describe('basin_explorer in the browser', () => {
   ];
   for (const b of builds) {
     test(`${b.name}: start-up, left click, right click and resize show the render pass's pictures`, async () => {
-      const {page, log, state: start} = await openPage(b.query, {width: 800, height: 600});
-      try {
+      await onPage(b.query, {width: 800, height: 600}, async (page, start) => {
         assert.equal(start.build, b.build);
-        assert.deepEqual([start.width, start.height], [292, 275], 'the client area of a 300 x 300 window');
+        assert.deepEqual(start.backing, [292, 275], 'the client area of a 300 x 300 window');
         assert.equal(await page.title(), 'Orbelin1');
         await expectCanvas(page, start, [], 'start-up');
 
@@ -125,43 +109,128 @@ describe('basin_explorer in the browser', () => {
         const afterRight = await settled(page, afterLeft.waits);
         await expectCanvas(page, afterRight, clicks, 'after a right click');
 
-        // The canvas takes its container: the viewport less the header and
-        // the margins around it.
+        // The canvas takes its container: the viewport less the header
+        // above and the margins around it.
         await page.setViewport({width: 523, height: 411, deviceScaleFactor: 1});
         const resized = await settled(page, afterRight.waits);
-        assert.deepEqual([resized.left, resized.top, resized.width, resized.height], [8, 48, 507, 355]);
+        const area = await page.$eval('#client-area', (e) => {
+          const r = e.getBoundingClientRect();
+          return {left: r.left, top: r.top, width: r.width, height: r.height};
+        });
+        assert.deepEqual(resized.css, area, 'the canvas fills its container');
+        assert.deepEqual([area.left, area.left + area.width, area.top + area.height], [8, 515, 403]);
         await expectCanvas(page, resized, clicks, 'after a resize');
 
         // A click on the resized canvas maps with its new box.
-        clicks.push(await clickCanvas(page, resized, 'left', 400, 300));
+        clicks.push(await clickCanvas(page, resized, 'left', 400, 200));
         await expectCanvas(page, await settled(page, resized.waits), clicks, 'after a click at the new size');
-      } catch (error) {
-        error.message += `\n${log.join('\n')}`;
-        throw error;
-      } finally {
-        await page.close();
-      }
+      });
     });
   }
 
+  // One sample to a pixel of the screen: the canvas in device pixels at
+  // start-up, a click at a chosen device pixel, then the other ratio, as a
+  // browser zoom or a move to another screen gives it.
+  for (const ratios of [[2, 1.5], [1.5, 2]]) {
+    test(`at devicePixelRatio ${ratios[0]} the canvas has a pixel for each device pixel, ` +
+         `and ${ratios[1]} redraws it`, async () => {
+      await onPage('', {width: 800, height: 600, deviceScaleFactor: ratios[0]}, async (page, start) => {
+        assert.equal(start.ratio, ratios[0]);
+        assert.equal(start.css.left, 8);
+        // The size asked for, or a little less, so that its CSS size is a
+        // whole number of the layout's steps.
+        for (const [side, size] of [['width', 292], ['height', 275]])
+          assert.ok(start.css[side] <= size && start.css[side] > size - 2, `${start.css[side]} CSS pixels of ${side}`);
+        await expectCanvas(page, start, [], 'start-up');
+
+        const clicks = [await clickCanvas(page, start, 'left', 401, 77)];
+        const clicked = await settled(page, start.waits);
+        await expectCanvas(page, clicked, clicks, 'after a left click at a device pixel');
+
+        await page.setViewport({width: 800, height: 600, deviceScaleFactor: ratios[1]});
+        const changed = await settled(page, clicked.waits);
+        assert.equal(changed.ratio, ratios[1]);
+        await expectCanvas(page, changed, clicks, `at the new ratio ${ratios[1]}`);
+      });
+    });
+  }
+
+  // A phone: touch input, device pixels, the page's own viewport.
+  test('touch: a tap zooms in, a long press and a tap of two fingers zoom out, a drag is no click; ' +
+       'the page neither scrolls nor zooms', async () => {
+    await onPage('', {width: 390, height: 700, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                 async (page, start) => {
+      const cdp = await page.target().createCDPSession();
+      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+        type, touchPoints: points.map((p, id) => ({x: p.x, y: p.y, id, radiusX: 1, radiusY: 1, force: 1})),
+      });
+      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      const gestures = [
+        // A tap's two events go together, so that no busy moment of the
+        // machine makes it a long press.
+        {name: 'a tap', zoom: 'in', button: 0, at: [300, 100], act: async (p) => {
+          await Promise.all([touch('touchStart', [p]), touch('touchEnd', [])]);
+        }},
+        {name: 'a long press', zoom: 'out', button: 2, at: [120, 400], act: async (p) => {
+          await touch('touchStart', [p]);
+          await pause(800);
+          await touch('touchEnd', []);
+        }},
+        // Two fingers 40 CSS pixels either side of the point between them.
+        {name: 'a tap of two fingers', zoom: 'out', button: 2, at: [500, 300], act: async (p) => {
+          const fingers = [{x: p.x - 40, y: p.y - 20}, {x: p.x + 40, y: p.y + 20}];
+          await Promise.all([touch('touchStart', fingers), touch('touchEnd', [])]);
+        }},
+        {name: 'a drag', zoom: null, at: [200, 200], act: async (p) => {
+          await touch('touchStart', [p]);
+          for (let step = 1; step <= 4; ++step)
+            await touch('touchMove', [{x: p.x + 20 * step, y: p.y + 30 * step}]);
+          await touch('touchEnd', []);
+        }},
+        {name: 'a second tap', zoom: 'in', button: 0, at: [50, 500], act: async (p) => {
+          await Promise.all([touch('touchStart', [p]), touch('touchEnd', [])]);
+        }},
+      ];
+      const clicks = [];
+      let state = start;
+      assert.equal(state.ratio, 2);
+      for (const g of gestures) {
+        const point = cssPoint(state, ...g.at);
+        await g.act(point);
+        // A gesture that makes no click leaves nothing to wait for.
+        await new Promise((resolve) => setTimeout(resolve, g.zoom ? 0 : 600));
+        const next = g.zoom ? await settled(page, state.waits) : await canvasState(page);
+        const presses = [...state.presses];
+        if (g.zoom) {
+          ++presses[g.button];
+          clicks.push(clickAt(state, g.zoom, ...g.at));
+        }
+        assert.deepEqual(next.presses, presses, `${g.name}: presses of the left, middle and right button`);
+        assert.deepEqual(next.scroll, [0, 0, 1, 0, 0], `${g.name}: the page did not scroll or zoom`);
+        await expectCanvas(page, next, clicks, `after ${g.name}`);
+        state = next;
+      }
+    });
+  });
+
   test('a long pass shows its columns on the canvas as they are drawn', async () => {
     // The plain kernel at about 1920 x 1080: the best part of a second.
-    const {page, state} = await openPage('plain', {width: 308, height: 331});
-    try {
+    await onPage('plain', {width: 308, height: 331}, async (page, start) => {
       // On a busy machine the pass may end before the screenshot does; each
       // new try is a new size, so a new pass.
       let picture = null;
-      let width = 0;
+      let state = null;
       for (let attempt = 0; attempt < 4 && picture === null; ++attempt) {
-        width = 1920 + attempt;
+        const width = 1920 + attempt;
         await page.setViewport({width: width + 16, height: 1136 + attempt, deviceScaleFactor: 1});
         await page.waitForFunction(w => document.getElementById('canvas').width === w, {polling: 5}, width);
-        const shot = await web.elementPixels(page, '#canvas');
+        state = await canvasState(page);
+        const shot = await web.devicePixels(page, clientBox(state), 1);
         if (!(await canvasState(page)).idle)
-          picture = shot.picture;
+          picture = shot;
       }
       assert.ok(picture !== null, 'every screenshot was taken after the pass had ended');
-      const height = 1080 + width - 1920;
+      const [width, height] = state.backing;
       const expected = expectedPicture(width, height, []);
       let drawn = 0;
       let blackLeft = 0;
@@ -175,20 +244,37 @@ describe('basin_explorer in the browser', () => {
           ++blackLeft;
       }
       assert.ok(drawn > 0 && blackLeft > 0, `${drawn} pixels drawn, ${blackLeft} still to draw`);
-      await expectCanvas(page, await settled(page, state.waits), [], 'after the long pass');
-    } finally {
-      await page.close();
-    }
+      await expectCanvas(page, await settled(page, start.waits), [], 'after the long pass');
+    });
   });
 
-  test('a middle click changes nothing', async () => {
-    const {page, state} = await openPage('', {width: 800, height: 600});
-    try {
-      await page.mouse.click(state.left + 100, state.top + 100, {button: 'middle'});
-      await page.mouse.move(state.left + 150, state.top + 20);
-      await expectCanvas(page, await settled(page, state.waits), [], 'after a middle click');
-    } finally {
-      await page.close();
-    }
+  test('a middle click changes nothing; a button pressed while another is held is a click of its own', async () => {
+    await onPage('', {width: 800, height: 600}, async (page, start) => {
+      const middle = cssPoint(start, 100, 100);
+      await page.mouse.click(middle.x, middle.y, {button: 'middle'});
+      await page.mouse.move(middle.x + 50, middle.y - 80);
+      const afterMiddle = await settled(page, start.waits);
+      assert.deepEqual(afterMiddle.presses, [0, 1, 0]);
+      await expectCanvas(page, afterMiddle, [], 'after a middle click');
+
+      // Left held, right pressed and released, left released: two clicks,
+      // each about where the pointer is when it is taken.
+      const point = cssPoint(start, 150, 40);
+      await page.mouse.move(point.x, point.y);
+      await page.mouse.down({button: 'left'});
+      await page.mouse.down({button: 'right'});
+      await page.mouse.up({button: 'right'});
+      await page.mouse.up({button: 'left'});
+      // The program may have waited between the two presses: done once the
+      // right one is queued and everything is handled.
+      await page.waitForFunction(() => {
+        const basin = Module.basinWeb;
+        return basin.presses[2] === 1 && basin.waiting && basin.events.length === 0;
+      }, {timeout: 60000, polling: 20});
+      const final = await canvasState(page);
+      assert.deepEqual(final.presses, [1, 1, 1], 'one press of each button');
+      await expectCanvas(page, final, [clickAt(start, 'in', 150, 40), clickAt(start, 'out', 150, 40)],
+                         'after the left and the right click');
+    });
   });
 });

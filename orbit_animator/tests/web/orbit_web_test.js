@@ -3,7 +3,8 @@
 // be white points on black, the orbit field at one kick of the schedule as
 // a 500 x 500 window shows it (orbit_field_match finds the kick), later
 // shots must show later kicks, and the kick must move on by one step for
-// each frame that the browser draws.
+// each frame that the browser draws. At devicePixelRatio 2 the canvas is
+// drawn in device pixels: 1000 x 1000 of them, each point one of them.
 //
 // node orbit_web_test.js ORBIT_FIELD_MATCH_TOOL
 'use strict';
@@ -42,6 +43,7 @@ function matchField(white) {
 async function shot(page) {
   const {picture} = await web.elementPixels(page, '#canvas');
   assert.deepEqual([picture.width, picture.height], [Side, Side]);
+
   const frames = await page.evaluate(() => window.framesDrawn);
   return {...whitePixels(picture), frames};
 }
@@ -93,6 +95,61 @@ test('the canvas shows the orbit field at kicks of the schedule, one step per fr
     process.stdout.write(`# ${steps} kick steps in ${frames} frames\n`);
     assert.ok(steps > 0, 'the kick moves on');
     assert.ok(Math.abs(steps - frames) <= 3 + frames / 10, `${steps} kick steps in ${frames} frames`);
+  } finally {
+    await close();
+    server.stop();
+  }
+});
+
+// A shot of twice the side, as the 500 x 500 window's pixels: a pixel is
+// white where any of its four device pixels is.
+function halved(picture) {
+  const white = Buffer.alloc(Side * Side);
+  let devicePixels = 0;
+  let others = 0;
+  for (let y = 0; y < 2 * Side; ++y) {
+    for (let x = 0; x < 2 * Side; ++x) {
+      const [r, g, b] = picture.rgba.subarray(4 * (y * 2 * Side + x), 4 * (y * 2 * Side + x) + 3);
+      if (r === 255 && g === 255 && b === 255) {
+        white[(y >> 1) * Side + (x >> 1)] = 1;
+        ++devicePixels;
+      } else if (r !== 0 || g !== 0 || b !== 0) {
+        ++others;
+      }
+    }
+  }
+  const whites = white.reduce((sum, v) => sum + v, 0);
+  return {white, whites, devicePixels, others};
+}
+
+test('at devicePixelRatio 2 the points are single device pixels of the same field', async () => {
+  const server = await web.startServer();
+  const {browser, close} = await web.launchBrowser();
+  try {
+    const page = await browser.newPage();
+    const log = web.recordConsole(page);
+    await page.setViewport({width: 600, height: 600, deviceScaleFactor: 2});
+    await page.goto(`${server.url}orbit_animator.html`);
+    const size = await page.$eval('#canvas', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
+    assert.deepEqual(size, [2 * Side, 2 * Side, Side], 'a drawing buffer of 1000 x 1000 for 500 CSS pixels');
+    let picture = null;
+    let field = {whites: 0};
+    const began = Date.now();
+    while (field.whites < 1000 && Date.now() - began < 20000) {
+      ({picture} = await web.elementPixels(page, '#canvas'));
+      field = halved(picture);
+    }
+    assert.deepEqual([picture.width, picture.height], [2 * Side, 2 * Side]);
+    assert.ok(field.whites >= 1000, `no frame appeared\n${log.join('\n')}`);
+    const match = matchField(field.white);
+    const caption = `best match at kick ${match.kick}, similarity ${match.best}, next best ${match.second}`;
+    process.stdout.write(`# at ratio 2: ${caption}; ${field.devicePixels} white device pixels in ${field.whites} pixels\n`);
+    assert.equal(field.others, 0, `${caption}: pixels that are neither black nor white`);
+    assert.ok(match.best > 0.9 && match.second < match.best - 0.2, caption);
+    // Drawn at 500 x 500 and scaled up, every white pixel would be four
+    // white (or blurred) device pixels; drawn in device pixels, the points
+    // of an orbit's curve cover about two of each four.
+    assert.ok(field.devicePixels < 3 * field.whites, `${field.devicePixels} white device pixels in ${field.whites} pixels`);
   } finally {
     await close();
     server.stop();

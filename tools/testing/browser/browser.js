@@ -144,7 +144,8 @@ function decodePng(png) {
   return {width, height, rgba};
 }
 
-// What the page shows in the element's box, pixel for pixel.
+// What the page shows in the element's box, pixel for pixel: device
+// pixels, so twice the CSS size at devicePixelRatio 2.
 async function elementPixels(page, selector) {
   const box = await page.$eval(selector, (element) => {
     const r = element.getBoundingClientRect();
@@ -152,6 +153,14 @@ async function elementPixels(page, selector) {
   });
   const png = await page.screenshot({clip: box, type: 'png', captureBeyondViewport: false});
   return {box, picture: decodePng(Buffer.from(png))};
+}
+
+// What the page shows in a box given in device pixels of the page (left,
+// top, width, height), pixel for pixel, at the page's devicePixelRatio.
+async function devicePixels(page, box, ratio) {
+  const clip = {x: box.left / ratio, y: box.top / ratio, width: box.width / ratio, height: box.height / ratio};
+  const png = await page.screenshot({clip, type: 'png', captureBeyondViewport: false});
+  return decodePng(Buffer.from(png));
 }
 
 // The first pixel where two RGBA pictures of one width differ, or null.
@@ -170,5 +179,5 @@ function firstDifference(actual, expected, width) {
 
 module.exports = {
   SourceDir, requireBrowser, startServer, launchBrowser, recordConsole, decodePng,
-  elementPixels, firstDifference,
+  elementPixels, devicePixels, firstDifference,
 };

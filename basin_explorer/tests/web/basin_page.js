@@ -1,0 +1,79 @@
+// basin_explorer's page as the browser tests see it: the canvas's state,
+// the wait for the program to settle, and the check of the canvas against
+// the render pass's picture computed natively by expected_picture.
+'use strict';
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const web = require('../../../tools/testing/browser/browser.js');
+
+let expectedPictureTool = null;
+
+// The path of expected_picture, given to each test on its command line.
+function useExpectedPictureTool(tool) {
+  expectedPictureTool = tool;
+}
+
+// The canvas as the browser lays it out (its CSS box and its backing
+// store), the page's scroll and zoom, and the program's state: blocked
+// waiting for input with nothing left in its queue, how often it has
+// started to wait, the button presses the page has queued.
+async function canvasState(page) {
+  return page.evaluate(() => {
+    const basin = window.Module && Module.basinWeb;
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    const ratio = devicePixelRatio;
+    return {
+      css: {left: box.left + scrollX, top: box.top + scrollY, width: box.width, height: box.height},
+      ratio,
+      backing: [canvas.width, canvas.height],
+      scroll: [scrollX, scrollY, visualViewport.scale, visualViewport.offsetLeft, visualViewport.offsetTop],
+      waits: basin ? basin.waits : 0,
+      idle: !!basin && basin.waiting && basin.events.length === 0,
+      presses: basin ? [...basin.presses] : null,
+      build: window.Module && Module.build,
+    };
+  });
+}
+
+// The canvas's box in screen coordinates: its CSS box times the ratio. The
+// page's lengths make its corner a whole device pixel at the ratios tested.
+function clientBox(state) {
+  const left = state.css.left * state.ratio;
+  const top = state.css.top * state.ratio;
+  assert.ok(Number.isInteger(left) && Number.isInteger(top), `the canvas starts at device pixel ${left}, ${top}`);
+  return {left, top, width: state.backing[0], height: state.backing[1]};
+}
+
+// Returns once the program has handled everything queued so far and waits
+// again, later than after `waits` earlier waits.
+async function settled(page, waits) {
+  await page.waitForFunction((n) => {
+    const basin = window.Module && Module.basinWeb;
+    return basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
+  }, {timeout: 60000, polling: 20}, waits);
+  return canvasState(page);
+}
+
+function expectedPicture(width, height, clicks) {
+  const args = [String(width), String(height)];
+  for (const click of clicks)
+    args.push(click.zoom, ...[click.left, click.right, click.top, click.bottom, click.x, click.y].map(String));
+  return childProcess.execFileSync(expectedPictureTool, args, {maxBuffer: 1 << 28});
+}
+
+// The canvas's backing store is its CSS size times the ratio, and the
+// screen shows it one to one: in the canvas's box in device pixels, the
+// render pass's picture at that size, pixel for pixel.
+async function expectCanvas(page, state, clicks, caption) {
+  const box = clientBox(state);
+  for (const [k, side] of [[0, 'width'], [1, 'height']])
+    assert.ok(Math.abs(state.backing[k] - state.css[side] * state.ratio) < 1,
+              `${caption}: ${state.backing[k]} device pixels of ${side} for ${state.css[side]} CSS pixels at ${state.ratio}`);
+  const picture = await web.devicePixels(page, box, state.ratio);
+  assert.deepEqual([picture.width, picture.height], state.backing, `${caption}: the shot's size`);
+  const difference = web.firstDifference(picture.rgba, expectedPicture(box.width, box.height, clicks), box.width);
+  assert.equal(difference, null, `${caption}: ${difference}`);
+}
+
+module.exports = {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas};

@@ -26,7 +26,9 @@ namespace {
 struct DisplayState {
     const char* name;   // the display GLUT opens: -display's value, else DISPLAY
     bool indirectAsked; // -indirect: GLUT asks for an indirect context
+    Display* connection; // GLUT's connection, once the window exists
     Window window;      // the program's window, once it has one
+    bool hidden;        // freeglut took the window for unmapped
 };
 
 DisplayState state;
@@ -77,6 +79,30 @@ void endWithGlutError(const char* format, va_list arguments)
     endWith(what, state.name);
 }
 
+// freeglut draws no more into a window it takes for hidden (unmapped:
+// minimised, or on its way to be destroyed by another client), and then no
+// failed present tells of a window that has gone. So while the window is
+// hidden it is asked after four times a second: a destroyed one answers
+// BadWindow, which endWithXError reports.
+constexpr unsigned HiddenWindowCheckMs = 250;
+
+void askAfterHiddenWindow(int)
+{
+    if (!state.hidden)
+        return;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(state.connection, state.window, &attributes);
+    glutTimerFunc(HiddenWindowCheckMs, askAfterHiddenWindow, 0);
+}
+
+void followWindowStatus(int status)
+{
+    const bool wasHidden = state.hidden;
+    state.hidden = status == GLUT_HIDDEN;
+    if (state.hidden && !wasHidden)
+        askAfterHiddenWindow(0);
+}
+
 } // namespace
 
 void prepareDisplay(int argc, char** argv)
@@ -114,7 +140,9 @@ void nameWindowClass()
     Display* display = glXGetCurrentDisplay();
     if (display == nullptr)
         return;
+    state.connection = display;
     state.window = glXGetCurrentDrawable();
+    glutWindowStatusFunc(followWindowStatus);
     static char resName[] = "orbit_animator";
     static char resClass[] = "Veltrane";
     XClassHint hint = {resName, resClass};

@@ -14,5 +14,6 @@ void prepareDisplay(int argc, char** argv);
 
 // After glutCreateWindow: names the new window's WM_CLASS, which freeglut
 // leaves unnamed, and notes the window, so that an error about it once it
-// has been destroyed by someone else says so.
+// has been destroyed by someone else says so (also when freeglut, taking the
+// destroyed window for hidden, would draw into it no more).
 void nameWindowClass();

@@ -21,6 +21,16 @@ const char* const ProgramPath = ORBIT_ANIMATOR_PATH;
 // However the program loses its display, it ends within this time.
 constexpr double LossEndsSeconds = 2;
 
+// A window minimised (unmapped) when another client destroys it: the
+// program draws nothing into it meanwhile, so no present can fail.
+void unmapThenDestroyWindow(XSession& session, Window window)
+{
+    XUnmapWindow(session.connection, window);
+    XFlush(session.connection);
+    sleepFor(0.3);
+    destroyWindow(session, window);
+}
+
 // The program's exit and what it said, against the one line it owes.
 std::string brokenPromise(bool ended, int status, const std::string& said,
                           const std::string& line)
@@ -47,6 +57,8 @@ TEST(OrbitDisplayLoss, LosingTheWindowOrItsDisplayEndsWithOneLineAndExitCode1)
         {"the X server ends", endServer, "lost the connection to the display"},
         {"the client is killed", killClient, "lost the connection to the display"},
         {"another client destroys the window", destroyWindow,
+         "the window was destroyed on the display"},
+        {"another client destroys the window while it is unmapped", unmapThenDestroyWindow,
          "the window was destroyed on the display"},
     };
     for (const Loss& loss : losses) {

@@ -51,6 +51,20 @@ std::vector<COLORREF> asShownBy(Display* display, Window window, std::vector<COL
 // "" when the picture was shown; otherwise what differed, on one line.
 std::string describe(const PictureWait& wait);
 
+// The clicks the window tests make, one of each button, at pixels of the
+// client area that lie inside the 292 x 275 client area of the start.
+struct ClientClick {
+    const char* name;
+    int x; // in the client area
+    int y;
+    const char* button; // xdotool's number of the button
+    void (*zoom)();
+};
+const ClientClick ClientClicks[] = {
+    {"left click zooms in", 100, 50, "1", zoomIn},
+    {"right click zooms out", 200, 180, "3", zoomOut},
+};
+
 // The view that a click at screen point (x, y) makes of `view`, as the
 // program computes it from its window rectangle less the fixed margins: on
 // the SDL backend under X that is the client area `area` itself.

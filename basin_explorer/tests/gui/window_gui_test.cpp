@@ -522,18 +522,7 @@ TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
         EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
     };
     expectShown(view, "start-up");
-    struct Click {
-        const char* name;
-        int x; // in the client area
-        int y;
-        const char* button;
-        void (*zoom)();
-    };
-    const Click clicks[] = {
-        {"left click zooms in", 100, 50, "1", zoomIn},
-        {"right click zooms out", 200, 180, "3", zoomOut},
-    };
-    for (const Click& click : clicks) {
+    for (const ClientClick& click : ClientClicks) {
         SCOPED_TRACE(click.name);
         const Geometry area = windowGeometry(x, window);
         const int screenX = area.x + click.x;

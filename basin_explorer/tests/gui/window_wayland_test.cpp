@@ -166,18 +166,7 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
     EXPECT_EQ(area.height, 275);
     ViewState view = InitialView;
     expectPicture(view, "start-up");
-    struct Click {
-        const char* name;
-        int x; // in the client area
-        int y;
-        const char* button;
-        void (*zoom)();
-    };
-    const Click clicks[] = {
-        {"left click zooms in", 100, 50, "1", zoomIn},
-        {"right click zooms out", 200, 180, "3", zoomOut},
-    };
-    for (const Click& click : clicks) {
+    for (const ClientClick& click : ClientClicks) {
         SCOPED_TRACE(click.name);
         ASSERT_TRUE(westonPointerTo(weston, area.x + click.x, area.y + click.y));
         ASSERT_TRUE(xdotool(x.display, std::string("click ") + click.button));

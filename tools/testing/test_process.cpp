@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -302,4 +303,17 @@ void sleepFor(double seconds)
 {
     struct timespec interval = {time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
     nanosleep(&interval, nullptr);
+}
+
+int oneCpuOfThisProcess()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 0;
+    int skip = int(getpid() % CPU_COUNT(&cpus));
+    for (int k = 0; k < CPU_SETSIZE; ++k)
+        if (CPU_ISSET(k, &cpus) && skip-- == 0)
+            return k;
+    return 0;
 }

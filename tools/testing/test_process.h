@@ -63,6 +63,11 @@ struct Finished {
 Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
                   double timeoutSeconds);
 
+// One of the CPUs this process may run on, for `taskset -c`: another for
+// each test process (by its process id), so that tests run side by side do
+// not hold their programs to one shared core.
+int oneCpuOfThisProcess();
+
 // A field in kB of /proc/PID/status (VmRSS, VmHWM), or -1.
 long statusKilobytes(pid_t pid, const char* field);
 

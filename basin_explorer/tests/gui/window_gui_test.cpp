@@ -15,7 +15,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,21 +217,6 @@ constexpr int LongPassHeight = 1080;
 constexpr int LongPassAttempts = 5;
 constexpr int DeepClicks = 8;
 
-// One of the CPUs this process may run on, for taskset: another for each
-// test process, so that tests run side by side do not share one core.
-int oneCpu()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
-        return 0;
-    int skip = int(getpid() % CPU_COUNT(&cpus));
-    for (int k = 0; k < CPU_SETSIZE; ++k)
-        if (CPU_ISSET(k, &cpus) && skip-- == 0)
-            return k;
-    return 0;
-}
-
 struct DamageWatch {
     int eventBase = 0;
     Damage damage = 0;
@@ -311,7 +295,7 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
     }
     // One core: the long pass takes several frames wherever it runs.
     program = startProgram("/usr/bin/taskset",
-                           {"-c", std::to_string(oneCpu()), BASIN_EXPLORER_PATH},
+                           {"-c", std::to_string(oneCpuOfThisProcess()), BASIN_EXPLORER_PATH},
                            displayEnvironment(session.display), true);
     const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
     ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";

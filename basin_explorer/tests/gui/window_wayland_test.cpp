@@ -13,10 +13,8 @@
 #include "basin_explorer/view.h"
 #include "tools/testing/weston_session.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -38,21 +36,6 @@ bool anyArea(const Geometry&, const Geometry&)
 bool anotherSize(const Geometry& area, const Geometry& before)
 {
     return area.width != before.width || area.height != before.height;
-}
-
-// One of the CPUs this process may run on, for taskset: another for each
-// test process, so that tests run side by side do not share one core.
-int oneCpu()
-{
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
-        return 0;
-    int skip = int(getpid() % CPU_COUNT(&cpus));
-    for (int k = 0; k < CPU_SETSIZE; ++k)
-        if (CPU_ISSET(k, &cpus) && skip-- == 0)
-            return k;
-    return 0;
 }
 
 // What the program's one line must hold when it gives up on the compositor;
@@ -104,7 +87,7 @@ protected:
         ASSERT_TRUE(startWeston(weston, x.display, width, height, error, scale)) << error;
         const std::string path = oneCore ? pathTo("taskset") : std::string(BASIN_EXPLORER_PATH);
         const std::vector<std::string> arguments =
-            oneCore ? std::vector<std::string>{"-c", std::to_string(oneCpu()), BASIN_EXPLORER_PATH}
+            oneCore ? std::vector<std::string>{"-c", std::to_string(oneCpuOfThisProcess()), BASIN_EXPLORER_PATH}
                     : std::vector<std::string>{};
         program = startProgram(path, arguments, waylandEnvironment(weston), true);
         ASSERT_GT(program.pid, 0) << "cannot start " << path;

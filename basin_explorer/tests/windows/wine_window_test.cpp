@@ -256,7 +256,7 @@ std::vector<XRectangle> damageUntilQuiet(Display* display, int damageEventBase,
 // its end.
 class OneCoreWineWindow : public FullHdWineWindow {
 protected:
-    std::vector<std::string> launcher() const override { return {pathTo("taskset"), "-c", "0"}; }
+    std::vector<std::string> launcher() const override { return {pathTo("taskset"), "-c", std::to_string(oneCpuOfThisProcess())}; }
 };
 
 TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)

@@ -5,7 +5,8 @@
 // redraws that view at the new size, and closing the window ends the process
 // with exit code 0; the same at a 1920 x 1080 client area, where the
 // pixels reach the window through the program's own surface in a few large
-// copies; and a long pass shows its first columns before it ends. The
+// copies; and a long pass, on one processor at 3840 x 2160, shows its first
+// columns before it ends. The
 // expected pictures are computed here from the kernel and the view
 // arithmetic.
 //
@@ -251,11 +252,15 @@ std::vector<XRectangle> damageUntilQuiet(Display* display, int damageEventBase,
     }
 }
 
-// The program and Wine on one processor: a pass at 1920 x 1080 then takes
-// several 60 Hz frames, and must show its columns as it goes, not only at
-// its end.
-class OneCoreWineWindow : public FullHdWineWindow {
+// The program and Wine on one processor, at a 3840 x 2160 client area: a
+// pass then takes many 60 Hz frames, and must show its columns as it goes,
+// not only at its end. Wine puts a window's drawing on the X screen only
+// when its thread next looks at its queue or, while it draws, once 50 ms
+// have passed since it last did: the pass must be long beside that for its
+// early columns to reach X before its end whatever the machine's load.
+class OneCoreWineWindow : public WineWindow {
 protected:
+    const char* screen() const override { return "3900x2240x24"; }
     std::vector<std::string> launcher() const override { return {pathTo("taskset"), "-c", std::to_string(oneCpuOfThisProcess())}; }
 };
 
@@ -263,8 +268,8 @@ TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)
 {
     ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
                                           << readStderr(program);
-    placeClientArea(10, 40, 1920, 1080);
-    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, 1920, 1080, 60)),
+    placeClientArea(10, 40, 3840, 2160);
+    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, 3840, 2160, 60)),
               "");
     const Geometry area = windowGeometry(session.connection, window);
 
@@ -273,7 +278,7 @@ TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)
     ASSERT_TRUE(XDamageQueryExtension(session.connection, &damageEventBase, &errorBase));
     XDamageCreate(session.connection, window, XDamageReportRawRectangles);
     XSync(session.connection, False);
-    const ViewState clicked = clickAt(InitialView, area, 700, 500, 1);
+    const ViewState clicked = clickAt(InitialView, area, 1400, 1000, 1);
     const std::vector<XRectangle> areas =
         damageUntilQuiet(session.connection, damageEventBase, 1.0, 30);
 
@@ -288,8 +293,8 @@ TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)
                 std::to_string(r.width) + "x" + std::to_string(r.height);
     ASSERT_GE(areas.size(), 2u) << seen;
     EXPECT_GT(areas.back().x, 0) << "the columns came all at once:" << seen;
-    EXPECT_EQ(areas.back().x + areas.back().width, 1920) << seen;
-    EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, 1920, 1080, 30)), "");
+    EXPECT_EQ(areas.back().x + areas.back().width, 3840) << seen;
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, 3840, 2160, 30)), "");
 }
 
 } // namespace

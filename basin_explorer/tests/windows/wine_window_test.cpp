@@ -6,9 +6,8 @@
 // with exit code 0; the same at a 1920 x 1080 client area, where the
 // pixels reach the window through the program's own surface in a few large
 // copies; and a long pass, on one processor at 3840 x 2160, shows its first
-// columns before it ends. The
-// expected pictures are computed here from the kernel and the view
-// arithmetic.
+// columns before it ends. The expected pictures are computed here from the
+// kernel and the view arithmetic.
 //
 // Without a window manager, Wine's X window is the client area alone, and the
 // Win32 window rectangle is that area grown by Wine's own frame: 4 pixels

@@ -468,6 +468,19 @@ bool windowManagerRuns(Display* display)
     return named;
 }
 
+Window parentOf(Display* display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
 TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
 {
     const ClickCase& c = GetParam();
@@ -480,10 +493,27 @@ TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
         for (int k = 0; k < 200 && !windowManagerRuns(x); ++k)
             sleepFor(0.025);
         ASSERT_TRUE(windowManagerRuns(x)) << "openbox did not take the screen";
+        // openbox names itself on the root before it has finished starting,
+        // and a request to map a window made meanwhile may be lost (SDL then
+        // waits for the window's map for ever): it is ready once it has
+        // framed a window of the test's own, asked for again until it does.
+        const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0, 0);
+        for (int k = 0; k < 400 && parentOf(x, probe) == DefaultRootWindow(x); ++k) {
+            if (k % 20 == 0) {
+                XMapWindow(x, probe);
+                XSync(x, False);
+            }
+            sleepFor(0.025);
+        }
+        const bool framed = parentOf(x, probe) != DefaultRootWindow(x);
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+        ASSERT_TRUE(framed) << "openbox did not frame a window of the test's own";
     }
     program = startProgram(BASIN_EXPLORER_PATH, {}, displayEnvironment(session.display), true);
     const Window window = waitForWindow(x, nullptr, "Orbelin1", WindowAppearsSeconds);
-    ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared";
+    ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared; the program said: "
+                                 << readStderr(program);
     if (c.holder == Holder::TestsOwnWindow) {
         XSetWindowAttributes attributes = {};
         attributes.override_redirect = True;

@@ -62,3 +62,18 @@ void endWinePrefix(const std::string& wine, const std::string& prefix)
                       " -w 2>/dev/null",
                   code, 30);
 }
+
+std::string withoutWineClientErrors(const std::string& said)
+{
+    static const std::string Marker = "wine client error:";
+    std::string kept;
+    std::size_t start = 0;
+    while (start < said.size()) {
+        std::size_t end = said.find('\n', start);
+        end = end == std::string::npos ? said.size() : end + 1;
+        if (said.compare(start, Marker.size(), Marker) != 0)
+            kept.append(said, start, end - start);
+        start = end;
+    }
+    return kept;
+}

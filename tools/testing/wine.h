@@ -27,3 +27,9 @@ int runUnderWine(const std::string& wine, const std::string& prefix, const std::
 // Ends every process of the prefix (its server, and with it the helpers
 // that Wine started: services, explorer, device hosts) and waits for it.
 void endWinePrefix(const std::string& wine, const std::string& prefix);
+
+// `said` without the lines that Wine's own client code writes when one of
+// a process's threads loses its server connection while the process ends
+// ("wine client error:108: sendmsg: ..."): a race inside Wine, seen under
+// load, and no word of the program's.
+std::string withoutWineClientErrors(const std::string& said);

@@ -194,7 +194,7 @@ TEST(WineOrbitWithoutWindow, EndsWithOneLineAndExitCodeOne)
         SCOPED_TRACE(c.name);
         std::string said;
         EXPECT_EQ(runUnderWine(wine, WinePrefix, "'" + ExePath + "'" + c.arguments, 60, &said), 1);
-        EXPECT_EQ(said, c.line);
+        EXPECT_EQ(withoutWineClientErrors(said), c.line);
     }
 }
 

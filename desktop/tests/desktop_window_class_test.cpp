@@ -34,8 +34,15 @@ TEST_F(DesktopWindowClass, EachEntryNamesTheClassOfItsProgramsWindow)
         program = startProgram(c.path, {}, displayEnvironment(session.display), true);
         ASSERT_GT(program.pid, 0);
         const Window window = waitForWindow(session.connection, c.title, nullptr, 20);
+        // freeglut maps its window inside glutCreateWindow, before the
+        // program can name the window's class, which follows at once.
         XClassHint hint = {nullptr, nullptr};
-        const bool named = window != 0 && XGetClassHint(session.connection, window, &hint);
+        bool named = false;
+        for (int k = 0; k < 200 && window != 0 && !named; ++k) {
+            named = XGetClassHint(session.connection, window, &hint);
+            if (!named)
+                sleepFor(0.025);
+        }
         endProgram(program);
         ASSERT_TRUE(named) << "no window \"" << c.title << "\" with a WM_CLASS appeared";
         EXPECT_EQ(entryValue(entry, "StartupWMClass"), hint.res_class);

@@ -3,25 +3,12 @@
 // inside the page, and nothing of the page covers the canvas.
 'use strict';
 const assert = require('node:assert/strict');
-const {after, before, test} = require('node:test');
+const {test} = require('node:test');
 const web = require('../../tools/testing/browser/browser.js');
 
 web.requireBrowser(['basin_explorer.html', 'orbit_animator.html']);
 
-let server;
-let browser;
-
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-
-after(async () => {
-  if (browser)
-    await browser.close();
-  if (server)
-    server.stop();
-});
+const shared = web.shareServerAndBrowser();
 
 // What the page shows of its header and canvas, in CSS pixels.
 function layout() {
@@ -64,12 +51,12 @@ const pages = [
 ];
 
 test('the header wraps and covers nothing, from 320 to 1200 CSS pixels wide', async () => {
-  const page = await browser.browser.newPage();
+  const page = await shared.browser.browser.newPage();
   try {
     for (const width of [320, 600, 1200]) {
       await page.setViewport({width, height: 700, deviceScaleFactor: 1});
       for (const p of pages) {
-        await page.goto(`${server.url}${p.page}`);
+        await page.goto(`${shared.server.url}${p.page}`);
         await page.waitForFunction(() => document.getElementById('canvas').width > 0);
         const shown = await page.evaluate(layout);
         const caption = `${p.page} at ${width} CSS pixels`;

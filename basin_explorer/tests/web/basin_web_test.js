@@ -11,7 +11,7 @@
 // node basin_web_test.js EXPECTED_PICTURE_TOOL
 'use strict';
 const assert = require('node:assert/strict');
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const web = require('../../../tools/testing/browser/browser.js');
 const {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas} =
     require('./basin_page.js');
@@ -43,26 +43,13 @@ async function clickCanvas(page, state, button, x, y) {
   return clickAt(state, button === 'left' ? 'in' : 'out', x, y);
 }
 
-let server;
-let browser;
-
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-
-after(async () => {
-  if (browser)
-    await browser.close();
-  if (server)
-    server.stop();
-});
+const shared = web.shareServerAndBrowser();
 
 async function openPage(build, viewport) {
-  const page = await browser.browser.newPage();
+  const page = await shared.browser.browser.newPage();
   const log = web.recordConsole(page);
   await page.setViewport({deviceScaleFactor: 1, ...viewport});
-  await page.goto(`${server.url}basin_explorer.html${build ? `?build=${build}` : ''}`);
+  await page.goto(`${shared.server.url}basin_explorer.html${build ? `?build=${build}` : ''}`);
   try {
     return {page, log, state: await settled(page, 0)};
   } catch (error) {

@@ -79,6 +79,24 @@ async function launchBrowser() {
   return {browser, close};
 }
 
+// One server and one browser for the tests of a file: started before its
+// first test, ended after its last; the result holds them meanwhile.
+function shareServerAndBrowser() {
+  const {after, before} = require('node:test');
+  const shared = {server: null, browser: null};
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (shared.browser)
+      await shared.browser.close();
+    if (shared.server)
+      shared.server.stop();
+  });
+  return shared;
+}
+
 // The page's console and errors, for the failure messages.
 function recordConsole(page) {
   const lines = [];
@@ -178,6 +196,6 @@ function firstDifference(actual, expected, width) {
 }
 
 module.exports = {
-  SourceDir, requireBrowser, startServer, launchBrowser, recordConsole, decodePng,
-  elementPixels, devicePixels, firstDifference,
+  SourceDir, requireBrowser, startServer, launchBrowser, shareServerAndBrowser, recordConsole,
+  decodePng, elementPixels, devicePixels, firstDifference,
 };

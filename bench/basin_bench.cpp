@@ -19,7 +19,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,13 +90,6 @@ struct RealWindow {
 };
 
 RealWindow realWindows[2];
-
-double monotonicSeconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // Reads the window's damage until none has come for QuietSeconds (or
 // limitSeconds have passed); the moment the last one arrived, or -1 if none

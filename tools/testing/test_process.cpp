@@ -299,6 +299,12 @@ double secondsSince(const struct timespec& start)
     return double(t.tv_sec - start.tv_sec) + double(t.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
+double monotonicSeconds()
+{
+    const struct timespec t = now();
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void sleepFor(double seconds)
 {
     struct timespec interval = {time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};

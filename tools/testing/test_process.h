@@ -72,4 +72,6 @@ int oneCpuOfThisProcess();
 long statusKilobytes(pid_t pid, const char* field);
 
 double secondsSince(const struct timespec& start);
+// CLOCK_MONOTONIC in seconds.
+double monotonicSeconds();
 void sleepFor(double seconds);

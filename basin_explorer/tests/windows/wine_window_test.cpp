@@ -22,7 +22,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
@@ -216,13 +215,6 @@ TEST_F(FullHdWineWindow, ShowsThePassesPicturesAtStartUpAfterClicksAndAfterAResi
     placeClientArea(10, 40, 1280, 1024);
     EXPECT_EQ(describe(waitForPicture(session.connection, window, view, 1280, 1024, 30)), "")
         << "picture after the resize to 1280 x 1024";
-}
-
-double monotonicSeconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The rectangles of the window's damage, as the X server reports each

@@ -74,10 +74,12 @@ async function onPage(build, viewport, body) {
 describe('basin_explorer in the browser', () => {
   // The page picks the threaded build where it is cross-origin isolated, as
   // tools/serve_web.js makes it; the other two are asked for by name.
+  // The header names the build; the threaded one's pool has a worker for
+  // each core but the page's own.
   const builds = [
-    {name: 'the page\'s choice', query: '', build: 'threads'},
-    {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd'},
-    {name: 'the plain kernel', query: 'plain', build: 'plain'},
+    {name: 'the page\'s choice', query: '', build: 'threads', header: (cores) => `threads, ${cores - 1} workers`},
+    {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd', header: () => 'SIMD'},
+    {name: 'the plain kernel', query: 'plain', build: 'plain', header: () => 'plain'},
   ];
   for (const b of builds) {
     test(`${b.name}: start-up, left click, right click and resize show the render pass's pictures`, async () => {
@@ -85,6 +87,11 @@ describe('basin_explorer in the browser', () => {
         assert.equal(start.build, b.build);
         assert.deepEqual(start.backing, [292, 275], 'the client area of a 300 x 300 window');
         assert.equal(await page.title(), 'Orbelin1');
+        const named = `basin_explorer (${b.header(await page.evaluate(() => navigator.hardwareConcurrency))}):`;
+        await page.waitForFunction((text) => document.querySelector('header').textContent.includes(text),
+                                   {timeout: 10000}, named)
+            .catch(async () => assert.fail(`the header "${await page.$eval('header', (e) => e.textContent)}" ` +
+                                           `does not name the build: "${named}"`));
         await expectCanvas(page, start, [], 'start-up');
 
         const clicks = [];

@@ -150,7 +150,8 @@ describe('basin_explorer in the browser', () => {
   }
 
   // A phone: touch input, device pixels, the page's own viewport.
-  test('touch: a tap zooms in, a long press and a tap of two fingers zoom out, a drag is no click; ' +
+  test('touch: a tap or a short press zooms in, a long press and a tap of two fingers zoom out; a drag, ' +
+       'a slow one too, a press held after moving and a cancelled touch are no click; ' +
        'the page neither scrolls nor zooms', async () => {
     await onPage('', {width: 390, height: 700, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
                  async (page, start) => {
@@ -179,6 +180,35 @@ describe('basin_explorer in the browser', () => {
           await touch('touchStart', [p]);
           for (let step = 1; step <= 4; ++step)
             await touch('touchMove', [{x: p.x + 20 * step, y: p.y + 30 * step}]);
+          await touch('touchEnd', []);
+        }},
+        // Each move within the slop, all of them well beyond it: the
+        // distance counts from the press.
+        {name: 'a slow drag', zoom: null, at: [150, 300], act: async (p) => {
+          await touch('touchStart', [p]);
+          for (let step = 1; step <= 12; ++step) {
+            await pause(60);
+            await touch('touchMove', [{x: p.x + 3 * step, y: p.y}]);
+          }
+          await touch('touchEnd', []);
+        }},
+        // A finger that has moved beyond the slop and then stays still is
+        // no long press either.
+        {name: 'a press held after moving away', zoom: null, at: [400, 150], act: async (p) => {
+          await touch('touchStart', [p]);
+          await touch('touchMove', [{x: p.x + 20, y: p.y + 10}]);
+          await pause(800);
+          await touch('touchEnd', []);
+        }},
+        {name: 'a touch the browser cancels', zoom: null, at: [250, 450], act: async (p) => {
+          await touch('touchStart', [p]);
+          await pause(100);
+          await touch('touchCancel', []);
+        }},
+        // Held for less than a long press: a tap.
+        {name: 'a press shorter than a long one', zoom: 'in', button: 0, at: [350, 250], act: async (p) => {
+          await touch('touchStart', [p]);
+          await pause(300);
           await touch('touchEnd', []);
         }},
         {name: 'a second tap', zoom: 'in', button: 0, at: [50, 500], act: async (p) => {

@@ -37,11 +37,12 @@ async function canvasState(page) {
 }
 
 // The canvas's box in screen coordinates: its CSS box times the ratio. The
-// page's lengths make its corner a whole device pixel at the ratios tested.
+// page's lengths make its corner a whole device pixel at the usual ratios
+// (1, 1.5, 2); at a zoom level that puts it between two, the browser draws
+// it from the nearer one.
 function clientBox(state) {
-  const left = state.css.left * state.ratio;
-  const top = state.css.top * state.ratio;
-  assert.ok(Number.isInteger(left) && Number.isInteger(top), `the canvas starts at device pixel ${left}, ${top}`);
+  const left = Math.round(state.css.left * state.ratio);
+  const top = Math.round(state.css.top * state.ratio);
   return {left, top, width: state.backing[0], height: state.backing[1]};
 }
 

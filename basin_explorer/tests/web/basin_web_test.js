@@ -149,6 +149,41 @@ describe('basin_explorer in the browser', () => {
     });
   }
 
+  // Every zoom level that Chromium offers, on screens of ratio 1, 1.25, 1.5
+  // and 2: devicePixelRatio is their product as the browser holds it, in
+  // single precision (0.8999999761581421 at 90 %). At each the screen must
+  // show the canvas one to one, at start-up and after a click at a device
+  // pixel: a backing store of the right size that the browser resamples
+  // shows up in the screenshot.
+  const zoomFactors = [0.25, 1 / 3, 0.5, 2 / 3, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5];
+  const zooms = [];
+  for (const screen of [1, 1.25, 1.5, 2]) {
+    for (const factor of zoomFactors) {
+      // The screens of higher density at the levels most used on them.
+      if (screen === 1 || (factor >= 0.5 && factor <= 2))
+        zooms.push({screen, factor, ratio: Math.fround(screen * factor)});
+    }
+  }
+  test(`at every zoom level, on screens of ratio 1 to 2, the screen shows the canvas one to one`, async () => {
+    const failures = [];
+    for (const z of zooms) {
+      const caption = `screen ${z.screen}, zoom ${Math.round(z.factor * 100)} % (ratio ${z.ratio})`;
+      const viewport = {width: 800, height: 600, deviceScaleFactor: z.ratio};
+      try {
+        await onPage('', viewport, async (page, start) => {
+          assert.equal(start.ratio, z.ratio, `${caption}: devicePixelRatio`);
+          await expectCanvas(page, start, [], `${caption}, start-up`);
+          const [width, height] = start.backing;
+          const clicks = [await clickCanvas(page, start, 'left', Math.floor(width * 0.7), Math.floor(height * 0.3))];
+          await expectCanvas(page, await settled(page, start.waits), clicks, `${caption}, after a click`);
+        });
+      } catch (error) {
+        failures.push(error.message.split('\n')[0]);
+      }
+    }
+    assert.deepEqual(failures, [], `${failures.length} of ${zooms.length} zoom levels`);
+  });
+
   // A phone: touch input, device pixels, the page's own viewport.
   test('touch: a tap or a short press zooms in, a long press and a tap of two fingers zoom out; a drag, ' +
        'a slow one too, a press held after moving and a cancelled touch are no click; ' +

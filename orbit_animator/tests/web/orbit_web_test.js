@@ -130,8 +130,6 @@ test('at devicePixelRatio 2 the points are single device pixels of the same fiel
     const log = web.recordConsole(page);
     await page.setViewport({width: 600, height: 600, deviceScaleFactor: 2});
     await page.goto(`${server.url}orbit_animator.html`);
-    const size = await page.$eval('#canvas', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
-    assert.deepEqual(size, [2 * Side, 2 * Side, Side], 'a drawing buffer of 1000 x 1000 for 500 CSS pixels');
     let picture = null;
     let field = {whites: 0};
     const began = Date.now();
@@ -141,6 +139,10 @@ test('at devicePixelRatio 2 the points are single device pixels of the same fiel
     }
     assert.deepEqual([picture.width, picture.height], [2 * Side, 2 * Side]);
     assert.ok(field.whites >= 1000, `no frame appeared\n${log.join('\n')}`);
+    // Read once the program draws: the page's load does not wait for the
+    // module, and until it runs the canvas keeps the page's 500 x 500.
+    const size = await page.$eval('#canvas', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
+    assert.deepEqual(size, [2 * Side, 2 * Side, Side], 'a drawing buffer of 1000 x 1000 for 500 CSS pixels');
     const match = matchField(field.white);
     const caption = `best match at kick ${match.kick}, similarity ${match.best}, next best ${match.second}`;
     process.stdout.write(`# at ratio 2: ${caption}; ${field.devicePixels} white device pixels in ${field.whites} pixels\n`);

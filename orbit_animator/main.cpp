@@ -9,7 +9,7 @@
 #include <GL/glut.h>
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include "x11_display.h"
+#include "platform/platform.h"
 #else
 namespace {
 // Windows and the browser have no X display to choose and no X window class

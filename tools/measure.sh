@@ -74,7 +74,7 @@ function ratio(name, base) { return has(name) && has(base) ? r(ms[base] / ms[nam
 function skipped(name) { if (name in error) printf "\n%s: skipped, %s\n", name, error[name] }
 '
 
-printf '# Measured by tools/measure.sh\n\n'
+printf '## The machine and the run\n\n'
 printf '%s, %s logical cores, load average %s at the start; release build, commit %s, %s.\n' \
     "$cpu" "$(nproc)" "$loadBefore" "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
     "$(date -u +%Y-%m-%d)"

@@ -172,6 +172,7 @@ printf '\n## basin_explorer in the browser (web_bench)\n\n'
 if ! command -v node >/dev/null 2>&1; then
     printf 'Skipped: node not found (Debian nodejs).\n'
 elif [ ! -f build-web/bin/basin_explorer.html ] || [ ! -d build-web/node/node_modules/puppeteer-core ]; then
+    # shellcheck disable=SC2016 # the command to type, not to expand
     printf 'Skipped: no web build with its browser driver (run tools/build_web.sh "$PWD" first).\n'
 else
     log "measure.sh: web_bench (a few minutes)"

@@ -80,7 +80,7 @@ printf '%s, %s logical cores, load average %s at the start; release build, commi
     "$(date -u +%Y-%m-%d)"
 
 # ---- basin_bench ----------------------------------------------------------------
-log "measure.sh: basin_bench (about two minutes; with Wine longer the first time)"
+log "measure.sh: basin_bench (about a minute; longer the first time Wine makes its prefix)"
 build/bin/basin_bench --benchmark_out="$out/basin_bench.json" --benchmark_out_format=json \
     >"$out/basin_bench.txt" 2>&1
 flatten "$out/basin_bench.json" >"$out/basin_bench.tsv"
@@ -175,7 +175,7 @@ elif [ ! -f build-web/bin/basin_explorer.html ] || [ ! -d build-web/node/node_mo
     # shellcheck disable=SC2016 # the command to type, not to expand
     printf 'Skipped: no web build with its browser driver (run tools/build_web.sh "$PWD" first).\n'
 else
-    log "measure.sh: web_bench (a few minutes)"
+    log "measure.sh: web_bench (about half a minute)"
     node bench/web_bench.js >"$out/web_bench.txt" 2>&1
     awk '
     function t(x) { return x >= 100 ? sprintf("%.0f ms", x) : x >= 10 ? sprintf("%.1f ms", x) : sprintf("%.2f ms", x) }

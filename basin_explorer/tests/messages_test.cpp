@@ -2,7 +2,7 @@
 // which messages are taken, creation and frame, default processing, device
 // contexts, brushes, class registration and its errors, and what a resize
 // does to the pixels.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "message_log.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // client area against it.
 #include "picture.h"
 
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 
 #include <gtest/gtest.h>
 

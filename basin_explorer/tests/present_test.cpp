@@ -4,7 +4,7 @@
 // a pass shows itself column by column in many partial presents; after each
 // one the screen must hold exactly the client area's pixels (no column lost,
 // none stale), also when the window is resized while a pass runs.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "clicked_view.h"
 #include "headless_run.h"

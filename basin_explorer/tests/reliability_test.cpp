@@ -5,7 +5,7 @@
 // the client area to nothing. Nothing may be merged, lost, reordered, crash
 // or hang; the view must be the arithmetic of the input in order, the
 // picture that of the final view and size.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "clicked_view.h"
 #include "headless_run.h"

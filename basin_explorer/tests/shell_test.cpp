@@ -2,7 +2,7 @@
 // plays the user once the program first waits, and every message that
 // reaches the window procedure is held against a captioned table. Then the
 // pixels that the run leaves in the client area.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "clicked_view.h"
 #include "headless_run.h"

@@ -5,14 +5,14 @@
 // XPutImage requests a piece at a time; a lost connection, or a window
 // destroyed by another client, ends the program with one line. It opens no
 // connection and no window of its own: both are SDL's, found in the state
-// that backend_sdl.cpp keeps; and it is no renderer, nothing but the layer's
+// that sdl.cpp keeps; and it is no renderer, nothing but the layer's
 // pixels goes to the window.
 //
 // Implements: presents at depths 24 and 30 (shared memory, or plain requests
 // of what changed), the end of a lost connection or a destroyed window.
-// Not implemented: visuals of other depths (backend_sdl.cpp then uses SDL's
+// Not implemented: visuals of other depths (sdl.cpp then uses SDL's
 // window surface), colour maps (the window takes the TrueColor visual).
-#include "backend_sdl.h"
+#include "basin_explorer/platform/backends/sdl/sdl.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -298,7 +298,7 @@ bool prepareXPath()
     if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
         !attributes.visual)
         return false;
-    // backend_sdl.cpp asks SDL for the TrueColor visual; a screen that has
+    // sdl.cpp asks SDL for the TrueColor visual; a screen that has
     // only DirectColor ones gets SDL's colour map of straight ramps, where at
     // 8 bits or more a channel a pixel means what it would in TrueColor.
     if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)

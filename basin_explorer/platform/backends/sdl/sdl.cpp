@@ -5,10 +5,10 @@
 // window positions from the X server at the moment they are asked for. How
 // the pixels reach the screen is chosen in one place, findPresentPath, by
 // the driver that SDL started: on X11 where the visual allows (a screen of
-// depth 24 or 30) through backend_sdl_x11.cpp, else each present copies what
+// depth 24 or 30) through x11.cpp, else each present copies what
 // changed straight into SDL's window surface, in the surface's own pixel
 // format, and updates only that part of the window; on Wayland through a
-// renderer's texture in backend_sdl_wayland.cpp. Nothing is drawn but the
+// renderer's texture in wayland.cpp. Nothing is drawn but the
 // layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
@@ -20,7 +20,7 @@
 // predefined cursor is the arrow), a window's place on a Wayland screen
 // (there is none to learn: the window is a screen of its own), fractional
 // output scales (SDL 2.26 has none).
-#include "backend_sdl.h"
+#include "basin_explorer/platform/backends/sdl/sdl.h"
 
 #include <SDL_syswm.h>
 

@@ -28,7 +28,7 @@
 // position, presents of what changed.
 // Not implemented: keys, expose (the page keeps the canvas), close (a page is
 // not closed by the program), quit requests from outside.
-#include "backend.h"
+#include "basin_explorer/platform/backend.h"
 
 #include <emscripten.h>
 

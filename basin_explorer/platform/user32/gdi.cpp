@@ -8,7 +8,7 @@
 // come here (win32.h routes them); the window, its rectangle and every brush
 // are USER32's and GDI32's own, and a device context that is not one of
 // these is handed back to GDI.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 namespace {
 

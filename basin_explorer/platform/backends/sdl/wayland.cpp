@@ -6,7 +6,7 @@
 // window surface of its own (its window surface is a renderer's texture that
 // it uploads whole at every update), while a texture of our own takes only
 // what changed. A compositor that goes away ends the program with one line.
-// It opens no window: the window is SDL's, found in backend_sdl.cpp's state;
+// It opens no window: the window is SDL's, found in sdl.cpp's state;
 // it is no renderer of pictures, nothing but the layer's pixels is drawn.
 //
 // The window has no place on a screen that the program can learn (Wayland
@@ -20,7 +20,7 @@
 // Not implemented: presents of less than the whole texture to the
 // compositor (each present draws and swaps all of it), client areas beyond
 // the renderer's largest texture (their top-left part is shown).
-#include "backend_sdl.h"
+#include "basin_explorer/platform/backends/sdl/sdl.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>

@@ -18,8 +18,8 @@
 // USER32 keeps the window and everything else.
 #pragma once
 
-#include "backend.h"
-#include "clock.h"
+#include "basin_explorer/platform/backend.h"
+#include "basin_explorer/clock.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // PostQuitMessage, and the pump that turns the backend's events into input
 // messages, size changes and quit requests. One thread, one queue; no
 // message filters beyond a window and a range, no hooks, no timers.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 // Implements: presents of what changed.
 // Not implemented: the window, its events, its rectangles and the cursor
 // (USER32's own on Windows: the layer's window files are not built there).
-#include "backend.h"
+#include "basin_explorer/platform/backend.h"
 
 #include <cstdint>
 

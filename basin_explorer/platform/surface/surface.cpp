@@ -29,7 +29,7 @@
 // at once, since the system's own default processing paints into the same
 // window straight after (the class background of an erase), and what the
 // context drew must be on the screen before it.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 #ifdef _WIN32
 #include <windows.h>

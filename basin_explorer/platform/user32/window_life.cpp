@@ -6,7 +6,7 @@
 // windows, a fixed frame (WindowFrame in backend.h). The client area's size
 // is the surface's own (clientRect in surface.cpp); the update region is
 // painting.cpp's.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // counts, the spy on every delivered message) serve the tests as they are.
 #pragma once
 
-#include "backend.h"
-#include "win32.h"
+#include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/win32.h"
 
 // A fresh layer with one window of the given client size (hidden, default
 // processing only), every pixel 0 (black), every counter 0.

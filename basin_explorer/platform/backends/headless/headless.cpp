@@ -12,7 +12,7 @@
 // Not implemented: exposes (nothing ever covers the window), the cursor's
 // shape, anything drawn by a window system (the screen holds only what the
 // presents copied).
-#include "headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 
 #include <sys/mman.h>
 

@@ -1,19 +1,18 @@
 // What the two files of the SDL backend share, for them alone: the state
-// that backend_sdl.cpp keeps (the window, its X11 connection, the window
+// that sdl.cpp keeps (the window, its X11 connection, the window
 // surface last drawn into, the stage) and the calls of the X11 side. Not for
 // the layer, which sees backend.h, nor for the other backends.
 //
-//   backend_sdl.cpp      SDL's start-up and driver choice, the window, events
-//                        and their translation, the backend calls
-//   backend_sdl_x11.cpp  presenting through X: the visual's pixel format, the
-//                        image shared with the server, XPutImage in pieces;
-//                        the X connection's error handlers
-//   backend_sdl_wayland.cpp  the look at a Wayland display before SDL starts,
-//                        presenting through a renderer's texture, the end
-//                        of a lost connection
+//   sdl.cpp      SDL's start-up and driver choice, the window, events and
+//                their translation, the backend calls
+//   x11.cpp      presenting through X: the visual's pixel format, the image
+//                shared with the server, XPutImage in pieces; the X
+//                connection's error handlers
+//   wayland.cpp  the look at a Wayland display before SDL starts, presenting
+//                through a renderer's texture, the end of a lost connection
 #pragma once
 
-#include "backend.h"
+#include "basin_explorer/platform/backend.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -70,7 +69,7 @@ struct Sdl {
 
 extern Sdl sdl;
 
-// ---- backend_sdl_x11.cpp ----------------------------------------------------
+// ---- x11.cpp ----------------------------------------------------
 
 // Before SDL starts: the handlers of X errors and of a lost connection.
 void installXErrorHandlers();
@@ -85,7 +84,7 @@ void putThroughX(int width, int height, RECT area);
 // The X path's image and GC go; the next window finds its own path.
 void forgetXPath();
 
-// ---- backend_sdl_wayland.cpp ------------------------------------------------
+// ---- wayland.cpp ------------------------------------------------
 
 // Before SDL starts: null when the Wayland display `name` can be connected
 // to and offers a seat; else why not, written into `why`.

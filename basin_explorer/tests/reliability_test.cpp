@@ -110,7 +110,7 @@ ViewState clickedView(ViewState view, const std::vector<Click>& clicks, size_t f
                       size_t count)
 {
     RECT outer;
-    GetWindowRect(currentWindow(), &outer);
+    GetWindowRect(layerWindow(), &outer);
     const ScreenRect client =
         estimatedClientRect({int(outer.left), int(outer.top), int(outer.right), int(outer.bottom)});
     for (size_t k = first; k < first + count; ++k)
@@ -430,7 +430,7 @@ TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleO
     script.idleSteps = {
         [] { headlessResize(BeforeWidth, BeforeHeight); },
         [&] {
-            GetWindowRect(currentWindow(), &before);
+            GetWindowRect(layerWindow(), &before);
             queueClicks(centreClick, 0, 1);
             for (int k = 0; k < Keys; ++k) {
                 headlessKey('A' + k % 26, true);

@@ -214,7 +214,7 @@ TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
     RECT outer;
-    ASSERT_TRUE(GetWindowRect(currentWindow(), &outer));
+    ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
     EXPECT_EQ(outer.left, ClientLeft - WindowFrame.left);
     EXPECT_EQ(outer.top, ClientTop - WindowFrame.top);
     EXPECT_EQ(outer.right - outer.left, 300);
@@ -316,7 +316,7 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runProgram(log, c.quit), c.exitCode);
         expectSequence(log, {}, c.name);
-        EXPECT_TRUE(IsWindow(currentWindow()));
+        EXPECT_TRUE(IsWindow(layerWindow()));
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
 {
     EXPECT_EQ(runProgram(log, headlessClose), 0);
     expectSequence(log, CloseSeq, "close");
-    EXPECT_EQ(currentWindow(), nullptr);
+    EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
 
@@ -380,7 +380,7 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
-    runProgram(log, [] { InvalidateRect(currentWindow(), &Invalid, TRUE); });
+    runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
     expectSequence(log, PlatformEraseSeq, "platform erase");
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.

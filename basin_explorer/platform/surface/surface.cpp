@@ -1,27 +1,16 @@
-// The surface: the one owner of the client area's pixels and of their way to
-// the screen. It keeps the pixels' memory, mapped from the system as the
-// client area grows (on 2 MiB pages where the kernel gives them), and their
-// layout in strips of StripWidth columns, again for each new size; the
-// drawing state of every device context (its clip and the column that
-// SetPixel last wrote); the columns that a fill of the whole client area
-// leaves in one colour; what changed since the pixels last went to the
-// screen; and when they go there next. It is the only caller of
-// backendPresent: the rest of the layer tells it what happened (a context
+// The surface: the one owner of the client area's drawing and of its way to
+// the screen. It keeps the drawing state of every device context (its clip
+// and the column that SetPixel last wrote), what changed since the pixels
+// last went to the screen, and when they go there next; the pixels
+// themselves lie in the strip image (strip_image.h) below it. It alone
+// presents: the rest of the layer tells it what happened (a context
 // released, a message handled, the thread about to wait, the window shown,
-// uncovered or resized) and it decides. It knows no handles, windows or
-// brushes: gdi.cpp maps device contexts to its drawing slots and brushes to
-// colours.
-//
-// The pixels are 0x00BBGGRR values in strips of StripWidth columns: strip
-// after strip, each strip row after row, StripWidth pixels to a row (half a
-// cache line). A render pass writes column after column, each from the top:
-// in this order its writes walk down one strip, two rows to a line, and the
-// strip (about a processor's first-level cache at 1080 rows) is still at
-// hand for its next columns, where rows of the client width would take a new
-// line (and at 4K a new page) for every pixel. Eight columns measured faster
-// than four (whose rows copy slowly) and sixteen (whose strip no longer fits
-// that cache). The backend gets rows only when it presents, and only of what
-// changed: a strip row is one short copy.
+// uncovered or resized) and it decides, asks the backend where to write,
+// writes what changed there from the strip image and has the backend show
+// it. It knows no handles, windows or brushes: gdi.cpp maps device contexts
+// to its drawing slots and brushes to colours. Pacing stays here, beside
+// SetPixel, because SetPixel itself looks at the clock every few thousand
+// calls.
 //
 // The same unit serves real Windows, where USER32 keeps the window and only
 // the client area's drawing comes here (win32.h): there the size is taken
@@ -29,16 +18,9 @@
 // at once, since the system's own default processing paints into the same
 // window straight after (the class background of an erase), and what the
 // context drew must be on the screen before it.
-#include "basin_explorer/platform/user32/layer.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
-
-#include <algorithm>
-#include <cstring>
+#include "basin_explorer/clock.h"
+#include "basin_explorer/platform/surface/strip_image.h"
+#include "basin_explorer/platform/surface/surface.h"
 
 namespace {
 
@@ -52,8 +34,6 @@ constexpr std::int64_t DefaultPresentIntervalNs = 16 * 1000 * 1000;
 // During a long render pass SetPixel reads the clock only every
 // ClockCheckInterval calls, to see whether what changed has waited a frame.
 constexpr long ClockCheckInterval = 4096;
-
-constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 
 // One cache line each, so that SetPixel finds its fields with a shift. The
 // fields SetPixel reads are 64 bits wide, a width that no pixel store
@@ -94,44 +74,8 @@ struct Presentation {
     std::int64_t intervalNs;
 };
 
-// Columns that a fill of the whole client area left in one colour, and that
-// nothing has written since. The strips that lie wholly among them are not
-// in memory at all: the fill writes nothing there, a present writes the
-// colour for them without reading, and a strip is filled in memory only when
-// something is about to write into it (a click's erase, then the pass,
-// column by column, into strips just filled and still at hand).
-struct UniformColumns {
-    std::int64_t left;
-    std::int64_t right; // empty when right <= left
-    COLORREF colour;
-};
-
-// The layout before a resize whose pixels have not been moved yet; they
-// lie in the memory that is not current.
-struct EarlierLayout {
-    bool pending;
-    int width;
-    int height;
-    UniformColumns uniform;
-};
-
-struct PixelMemory {
-    COLORREF* pixels;
-    std::size_t bytes; // mapped
-};
-
 struct Surface {
     DrawingSlot slots[MaxDeviceContexts];
-    int width;
-    int height;
-    // The pixels' layout: strip s, row y, column x starts at
-    // s * stripPixels + y * StripWidth; stripPixels is StripWidth * height.
-    std::size_t stripPixels;
-    COLORREF* pixels; // memory[current]
-    int current;
-    PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
-    UniformColumns uniform;
-    EarlierLayout earlier;
     Presentation presentation;
     bool shown;
     // SetPixel calls up to the last clock check, and the calls left until the
@@ -144,68 +88,12 @@ struct Surface {
 
 Surface surface;
 
-// x and y lie inside the client area: unsigned arithmetic then needs no
-// sign corrections for the division.
-inline std::size_t pixelIndex(int x, int y)
-{
-    return std::size_t(unsigned(x) / StripWidth) * surface.stripPixels +
-           std::size_t(unsigned(y)) * StripWidth + unsigned(x) % StripWidth;
-}
-
-std::size_t pixelsFor(int width, int height)
-{
-    return std::size_t((width + StripWidth - 1) / StripWidth) * StripWidth * std::size_t(height);
-}
-
-void unmap(PixelMemory& memory)
-{
-#ifdef _WIN32
-    VirtualFree(memory.pixels, 0, MEM_RELEASE);
-#else
-    munmap(memory.pixels, memory.bytes);
-#endif
-    memory = {};
-}
-
-// At least `pixels` pixels in `memory`, keeping nothing of what it held;
-// false when the system has no memory for them.
-bool reserve(PixelMemory& memory, std::size_t pixels)
-{
-    const std::size_t bytes =
-        (pixels * sizeof(COLORREF) + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
-    if (bytes <= memory.bytes)
-        return true;
-    if (memory.pixels)
-        unmap(memory);
-#ifdef _WIN32
-    void* mapped = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (!mapped)
-        return false;
-#else
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return false;
-    madvise(mapped, bytes, MADV_HUGEPAGE);
-#endif
-    memory = {static_cast<COLORREF*>(mapped), bytes};
-    return true;
-}
-
 // The pixels moved, were filled or were shown: each slot asks for its next
 // column's address again.
 void forgetColumns()
 {
     for (DrawingSlot& slot : surface.slots)
         slot.columnX = -1;
-}
-
-void useLayout(int width, int height)
-{
-    forgetColumns();
-    surface.width = width;
-    surface.height = height;
-    surface.stripPixels = std::size_t(StripWidth) * height;
-    surface.pixels = surface.memory[surface.current].pixels;
 }
 
 RECT clipOf(const DrawingSlot& slot)
@@ -249,183 +137,13 @@ void markChanged(const RECT& area)
         surface.presentation.waitingSinceNs = nowNs();
 }
 
-// The strips wholly among uniform columns u: [*first, *end).
-void uniformStripsOf(const UniformColumns& u, int* first, int* end)
-{
-    *first = int((u.left + StripWidth - 1) / StripWidth);
-    *end = u.right > u.left ? int(u.right / StripWidth) : *first;
-    if (*end < *first)
-        *end = *first;
-}
-
-void uniformStrips(int* first, int* end)
-{
-    uniformStripsOf(surface.uniform, first, end);
-}
-
-bool stripInMemory(int strip)
-{
-    int first;
-    int end;
-    uniformStrips(&first, &end);
-    return strip < first || strip >= end;
-}
-
-void fillStrips(int first, int end, COLORREF colour)
-{
-    if (end > first)
-        std::fill(surface.pixels + first * surface.stripPixels,
-                  surface.pixels + end * surface.stripPixels, colour);
-}
-
-// Fewer uniform columns: the strips that stop lying wholly among them are
-// filled in memory first.
-void narrowUniform(std::int64_t left, std::int64_t right)
-{
-    int first;
-    int end;
-    uniformStrips(&first, &end);
-    UniformColumns& u = surface.uniform;
-    u.left = left;
-    u.right = right;
-    int keptFirst;
-    int keptEnd;
-    uniformStrips(&keptFirst, &keptEnd);
-    if (keptEnd <= keptFirst) {
-        fillStrips(first, end, u.colour);
-        return;
-    }
-    fillStrips(first, keptFirst < end ? keptFirst : end, u.colour);
-    fillStrips(keptEnd > first ? keptEnd : first, end, u.colour);
-}
-
-// Columns first to end - 1 are about to be written: what stays uniform is
-// the larger part on either side.
-void writingColumns(std::int64_t first, std::int64_t end)
-{
-    const UniformColumns& u = surface.uniform;
-    if (end <= u.left || first >= u.right)
-        return;
-    if (first - u.left >= u.right - end)
-        narrowUniform(u.left, first);
-    else
-        narrowUniform(end, u.right);
-}
-
-// The pixels of the earlier size moved into the new layout, once something
-// is about to read or write them: what stays inside the client area at its
-// place, the new part black. A resize is nearly always followed by a fill of
-// the whole client area (the erase of a window that was sized), which makes
-// the move needless. A strip holds the same columns at every height, so each
-// kept strip row is one copy; a strip that was uniform is written in its
-// colour without being read.
-void settleLayout()
-{
-    EarlierLayout& earlier = surface.earlier;
-    if (!earlier.pending)
-        return;
-    earlier.pending = false;
-    const COLORREF* old = surface.memory[1 - surface.current].pixels;
-    const std::size_t oldStripPixels = std::size_t(StripWidth) * earlier.height;
-    int uniformFirst;
-    int uniformEnd;
-    uniformStripsOf(earlier.uniform, &uniformFirst, &uniformEnd);
-    const int keepWidth = earlier.width < surface.width ? earlier.width : surface.width;
-    const int keepHeight = earlier.height < surface.height ? earlier.height : surface.height;
-    for (int strip = 0; strip * StripWidth < surface.width; ++strip) {
-        COLORREF* to = surface.pixels + strip * surface.stripPixels;
-        const COLORREF* from = old + strip * oldStripPixels;
-        const bool wasUniform = strip >= uniformFirst && strip < uniformEnd;
-        const int kept = keepWidth - strip * StripWidth;
-        const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
-        for (int y = 0; y < surface.height; ++y) {
-            COLORREF* row = to + std::size_t(y) * StripWidth;
-            const int columns = y < keepHeight ? keptColumns : 0;
-            if (columns > 0 && wasUniform)
-                std::fill(row, row + columns, earlier.uniform.colour);
-            else if (columns > 0)
-                std::memcpy(row, from + std::size_t(y) * StripWidth, columns * sizeof(COLORREF));
-            std::fill(row + columns, row + StripWidth, COLORREF(0));
-        }
-    }
-}
-
-// A strip row's pixels, `count` of them, each channel moved to its place:
-// COLORREF holds red at bit 0, green at 8, blue at 16.
-enum ChannelOrder { ColorrefOrder, SwappedOrder, AnyOrder };
-
-// The rows never overlap the pixels, and the format is a copy: the compiler
-// may then do a whole strip row in a few vector operations.
-template <ChannelOrder order>
-inline void copyPixels(const COLORREF* __restrict from, std::uint32_t* __restrict to, int count,
-                       LayerPixelFormat format)
-{
-    const std::uint32_t fill = format.fill;
-    for (int k = 0; k < count; ++k) {
-        const std::uint32_t c = from[k];
-        if (order == ColorrefOrder)
-            to[k] = c | fill;
-        else if (order == SwappedOrder)
-            to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) | fill;
-        else
-            to[k] = (c & 0xFF) << format.redShift | (c >> 8 & 0xFF) << format.greenShift |
-                    (c >> 16 & 0xFF) << format.blueShift | fill;
-    }
-}
-
-template <ChannelOrder order>
-std::uint32_t converted(COLORREF c, const LayerPixelFormat& format)
-{
-    std::uint32_t pixel;
-    copyPixels<order>(&c, &pixel, 1, format);
-    return pixel;
-}
-
-// Rows are taken in bands of BandRows, strip after strip within a band: the
-// rows written stay few enough for the processor to keep their pages and
-// lines at hand, and each strip is read a run at a time.
-constexpr int BandRows = 8;
-
-template <ChannelOrder order>
-void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
-              const LayerPixelFormat& format)
-{
-    const UniformColumns& uniform = surface.uniform;
-    const std::uint32_t uniformPixel = converted<order>(uniform.colour, format);
-    for (LONG bandTop = area.top; bandTop < area.bottom; bandTop += BandRows) {
-        const LONG bandBottom = bandTop + BandRows < area.bottom ? bandTop + BandRows : area.bottom;
-        for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
-            const int first = strip * StripWidth > area.left ? strip * StripWidth : area.left;
-            const int end = (strip + 1) * StripWidth < area.right ? (strip + 1) * StripWidth
-                                                                  : area.right;
-            const COLORREF* from = surface.pixels + pixelIndex(first, bandTop);
-            std::uint32_t* to =
-                rows + std::size_t(bandTop - area.top) * pitchPixels + (first - area.left);
-            if (!stripInMemory(strip)) {
-                for (LONG y = bandTop; y < bandBottom; ++y, to += pitchPixels)
-                    std::fill(to, to + (end - first), uniformPixel);
-                continue;
-            }
-            for (LONG y = bandTop; y < bandBottom; ++y) {
-                // A whole strip row has a count the compiler knows.
-                if (end - first == StripWidth)
-                    copyPixels<order>(from, to, StripWidth, format);
-                else
-                    copyPixels<order>(from, to, end - first, format);
-                from += StripWidth;
-                to += pitchPixels;
-            }
-        }
-    }
-}
-
 // What changed since the last present, within the client area.
 RECT changedArea()
 {
     const Presentation& p = surface.presentation;
     RECT changed = p.changed;
     if (p.writtenLeft < p.writtenRight) {
-        const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), surface.height};
+        const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), imageHeight()};
         changed = isEmpty(changed) ? written : boundingBox(changed, written);
     }
     return intersection(changed, clientRect());
@@ -449,6 +167,30 @@ bool changesHaveWaited()
     return now - p.waitingSinceNs >= interval && now - p.lastEndNs >= 3 * p.lastCostNs;
 }
 
+// `area` (inside the client area) to the screen: written where the backend
+// asks, a band at a time, each band put before the next is written.
+void present(const RECT& area)
+{
+    PresentTarget target;
+    if (!backendPresentTarget(imageWidth(), imageHeight(), area, &target))
+        return;
+    // The backend may take more than what changed, never more than the
+    // client area, whose top-left pixel stays where `rows` says.
+    const RECT to = intersection(target.area, clientRect());
+    if (!isEmpty(to) && to.left == target.area.left && to.top == target.area.top &&
+        target.bandRows > 0) {
+        for (LONG top = to.top; top < to.bottom; top += target.bandRows) {
+            const LONG bottom =
+                to.bottom - top < target.bandRows ? to.bottom : top + target.bandRows;
+            const RECT band = {to.left, top, to.right, bottom};
+            if (target.rows)
+                imageCopy(band, target.rows, target.pitch, target.format);
+            backendPutBand(band);
+        }
+    }
+    backendEndPresent();
+}
+
 // Shows what changed since the last present, if anything did and the
 // window is shown.
 void presentNow()
@@ -458,7 +200,7 @@ void presentNow()
     if (!surface.shown || isEmpty(changed))
         return;
     const std::int64_t start = nowNs();
-    backendPresent(surface.width, surface.height, changed);
+    present(changed);
     p.lastEndNs = nowNs();
     p.lastCostNs = p.lastEndNs - start;
     p.changed = {0, 0, 0, 0};
@@ -498,10 +240,8 @@ void presentIfFrameDue()
 // write elsewhere: its address, and the note for the next present.
 void useColumn(DrawingSlot& slot, int x)
 {
-    settleLayout();
     slot.columnX = x;
-    slot.column = surface.pixels + pixelIndex(x, 0);
-    writingColumns(x, x + 1);
+    slot.column = imageColumn(x);
     Presentation& p = surface.presentation;
     if (x < p.writtenLeft)
         p.writtenLeft = x;
@@ -520,19 +260,11 @@ bool enterColumn(DrawingSlot& slot, int x)
     return true;
 }
 
-COLORREF pixelAt(int x, int y)
-{
-    settleLayout();
-    return stripInMemory(x / StripWidth) ? surface.pixels[pixelIndex(x, y)]
-                                         : surface.uniform.colour;
-}
-
 // No client area, nothing changed, every slot closed.
 void clearSurface()
 {
-    useLayout(0, 0);
-    surface.uniform = {};
-    surface.earlier = {};
+    imageClose();
+    forgetColumns();
     for (DrawingSlot& slot : surface.slots) {
         slot = {};
         slot.columnX = -1;
@@ -550,30 +282,21 @@ void clearSurface()
 
 RECT clientRect()
 {
-    return {0, 0, surface.width, surface.height};
+    return {0, 0, imageWidth(), imageHeight()};
 }
 
 void surfaceOpen(int width, int height)
 {
-    width = clampInt(width, 0, MaxClientWidth);
-    height = clampInt(height, 0, MaxClientHeight);
-    if (!reserve(surface.memory[surface.current], pixelsFor(width, height)))
-        width = height = 0;
-    useLayout(width, height);
-    surface.uniform = {0, width, 0};
-    surface.earlier = {};
+    imageOpen(width, height);
+    forgetColumns();
     markChanged(clientRect());
 }
 
 void surfaceResize(int width, int height)
 {
-    settleLayout();
-    if (!reserve(surface.memory[1 - surface.current], pixelsFor(width, height)))
+    if (!imageResize(width, height))
         return;
-    surface.earlier = {true, surface.width, surface.height, surface.uniform};
-    surface.current = 1 - surface.current;
-    useLayout(width, height);
-    surface.uniform = {};
+    forgetColumns();
     followClientArea();
     markChanged(clientRect());
     surface.presentation.newSize = true;
@@ -638,42 +361,12 @@ RECT surfaceSlotClip(int slot)
     return clipOf(surface.slots[slot]);
 }
 
-// Where the area spans whole strips, their rows are one run of memory.
 void surfaceFill(int slot, const RECT& rect, COLORREF colour)
 {
     const RECT area = intersection(rect, clipOf(surface.slots[slot]));
     if (isEmpty(area))
         return;
-    const RECT client = clientRect();
-    const bool whole = area.left == 0 && area.top == 0 && area.right == client.right &&
-                       area.bottom == client.bottom;
-    if (whole)
-        surface.earlier.pending = false; // nothing of the earlier size stays
-    else
-        settleLayout();
-    if (whole)
-        surface.uniform = {0, client.right, colour};
-    else if (colour != surface.uniform.colour)
-        writingColumns(area.left, area.right);
-    for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
-        // Uniform in this colour already, and not in memory.
-        if (!stripInMemory(strip))
-            continue;
-        const int left = strip * StripWidth > area.left ? 0 : area.left - strip * StripWidth;
-        const int right = area.right - strip * StripWidth < StripWidth
-                              ? area.right - strip * StripWidth
-                              : StripWidth;
-        COLORREF* top = surface.pixels + strip * surface.stripPixels +
-                        std::size_t(area.top) * StripWidth;
-        if (left == 0 && right == StripWidth) {
-            std::fill(top, top + std::size_t(area.bottom - area.top) * StripWidth, colour);
-            continue;
-        }
-        for (LONG y = area.top; y < area.bottom; ++y) {
-            COLORREF* row = top + std::size_t(y - area.top) * StripWidth;
-            std::fill(row + left, row + right, colour);
-        }
-    }
+    imageFill(area, colour);
     // SetPixel notes its next column afresh, so that no column it writes
     // stays counted as uniform.
     forgetColumns();
@@ -708,7 +401,7 @@ COLORREF surfacePixel(int slot, int x, int y)
     if (std::uint64_t(x - s.left) >= std::uint64_t(s.width) ||
         std::uint64_t(y - s.top) >= std::uint64_t(s.height))
         return CLR_INVALID;
-    return pixelAt(x, y);
+    return imagePixel(x, y);
 }
 
 #ifdef _WIN32
@@ -717,15 +410,42 @@ void surfaceFollowWindow(int width, int height)
     // What the screen shows stays the window's own; the pixels start afresh
     // at a new size, black, as a resized window's new part is.
     surface.shown = true;
-    if (width == surface.width && height == surface.height)
+    if (width == imageWidth() && height == imageHeight())
         return;
-    if (surface.width == 0 && surface.height == 0)
+    if (imageWidth() == 0 && imageHeight() == 0)
         surfaceOpen(width, height);
     else
         surfaceResize(width, height);
     surface.presentation.changed = {0, 0, 0, 0};
 }
 #endif
+
+// ---- For the probes -----------------------------------------------------------
+
+COLORREF surfaceClientPixel(int x, int y)
+{
+    if (unsigned(x) >= unsigned(imageWidth()) || unsigned(y) >= unsigned(imageHeight()))
+        return CLR_INVALID;
+    return imagePixel(x, y);
+}
+
+long surfaceSetPixelCalls()
+{
+    return surface.pixelCallsBefore + (surface.intervalCalls - surface.callsToClockCheck);
+}
+
+void surfaceSetPresentInterval(long nanoseconds)
+{
+    surface.presentation.intervalSet = true;
+    surface.presentation.intervalNs = nanoseconds;
+}
+
+void surfacePresentArea(const RECT& area)
+{
+    const RECT inside = intersection(area, clientRect());
+    if (!isEmpty(inside))
+        present(inside);
+}
 
 void resetSurface()
 {
@@ -736,59 +456,4 @@ void resetSurface()
     surface.pixelCallsBefore = 0;
     surface.intervalCalls = 0;
     surface.callsToClockCheck = 0;
-}
-
-// ---- Offered to backends and test controls --------------------------------
-
-void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format)
-{
-    settleLayout();
-    const RECT inside = intersection(area, clientRect());
-    if (isEmpty(inside) || !rows)
-        return;
-    // A part of `area` outside the client area has no pixels to copy; the
-    // rows still start at the area's own top-left corner.
-    std::uint32_t* first = static_cast<std::uint32_t*>(rows) +
-                           std::size_t(inside.top - area.top) * (pitch / 4) +
-                           (inside.left - area.left);
-    const std::size_t pitchPixels = std::size_t(pitch / 4);
-    if (format.redShift == 0 && format.greenShift == 8 && format.blueShift == 16)
-        copyRows<ColorrefOrder>(inside, first, pitchPixels, format);
-    else if (format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0)
-        copyRows<SwappedOrder>(inside, first, pitchPixels, format);
-    else
-        copyRows<AnyOrder>(inside, first, pitchPixels, format);
-}
-
-void layerPutThroughStage(const RECT& area, std::uint32_t* stage, LayerPixelFormat format,
-                          LayerPutBand put, void* context)
-{
-    const int width = area.right - area.left;
-    if (width <= 0 || width > StagePixels)
-        return;
-    const int rowsAtOnce = StagePixels / width;
-    for (LONG top = area.top; top < area.bottom; top += rowsAtOnce) {
-        const LONG bottom = area.bottom - top < rowsAtOnce ? area.bottom : top + rowsAtOnce;
-        const RECT band = {area.left, top, area.right, bottom};
-        layerCopyPixels(band, stage, width * 4, format);
-        put(context, band, stage);
-    }
-}
-
-COLORREF layerPixel(int x, int y)
-{
-    if (unsigned(x) >= unsigned(surface.width) || unsigned(y) >= unsigned(surface.height))
-        return CLR_INVALID;
-    return pixelAt(x, y);
-}
-
-long layerSetPixelCalls()
-{
-    return surface.pixelCallsBefore + (surface.intervalCalls - surface.callsToClockCheck);
-}
-
-void layerSetPresentInterval(long nanoseconds)
-{
-    surface.presentation.intervalSet = true;
-    surface.presentation.intervalNs = nanoseconds;
 }

@@ -65,7 +65,7 @@ void resetDefaultProcessing()
     defaults = {};
 }
 
-bool layerInDefaultProcessing()
+bool inDefaultProcessing()
 {
     return defaults.depth > 0;
 }

@@ -147,13 +147,10 @@ void closeDeviceContexts()
 
 void resetGdi()
 {
-    resetSurface();
     gdi = {};
 }
 
-// ---- Offered to backends and test controls --------------------------------
-
-int layerOpenDeviceContexts()
+int openDeviceContextCount()
 {
     int open = 0;
     for (const DeviceContext& dc : gdi.deviceContexts)
@@ -162,7 +159,7 @@ int layerOpenDeviceContexts()
 }
 
 #ifndef _WIN32
-int layerLiveBrushes()
+int liveBrushCount()
 {
     int live = 0;
     for (const Brush& brush : gdi.brushes)

@@ -1,14 +1,14 @@
 // The SDL2 backend: the layer's window as a real desktop window, on X11 or
 // on Wayland itself. This file starts SDL on a driver that can show a
 // desktop window, opens and closes the window, translates SDL's events into
-// BackendEvents and holds the backend's calls; on X11 it reads pointer and
-// window positions from the X server at the moment they are asked for. How
-// the pixels reach the screen is chosen in one place, findPresentPath, by
-// the driver that SDL started: on X11 where the visual allows (a screen of
-// depth 24 or 30) through x11.cpp, else each present copies what
-// changed straight into SDL's window surface, in the surface's own pixel
-// format, and updates only that part of the window; on Wayland through a
-// renderer's texture in wayland.cpp. Nothing is drawn but the
+// BackendEvents and holds the backend's calls; it makes no call of the X
+// server itself (x11.cpp does, pointer and window positions among them).
+// How the pixels reach the screen is chosen in one place, findPresentPath,
+// by the driver that SDL started: on X11 where the visual allows (a screen
+// of depth 24 or 30) through x11.cpp, else each present has the layer write
+// what changed straight into SDL's window surface, in the surface's own
+// pixel format, and updates only that part of the window; on Wayland
+// through a renderer's texture in wayland.cpp. Nothing is drawn but the
 // layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
@@ -216,11 +216,63 @@ void forgetPixelSurface()
     p.surface = nullptr;
 }
 
-// One band of rows of COLORREFs in `stage` into the window surface
-// `screen`, by SDL's conversion.
-void blitBand(void* screen, const RECT& band, std::uint32_t*)
+// SDL's window surface, fetched at every present: SDL makes a new surface
+// after a size change, which it may take before the layer does (the window
+// system's size leads during a pass), so the copy keeps to what both hold.
+// Its pixels are written straight into its memory where they are 32 bits of
+// 8-bit channels (every desktop of 24 bits), else through `stage` and SDL's
+// conversion.
+bool surfacePresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
     SurfacePresenter& p = sdl.presenter;
+    SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
+    if (!screen)
+        return false;
+    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
+        changed = {0, 0, width, height};
+        p.surface = screen;
+        p.surfaceWidth = screen->w;
+        p.surfaceHeight = screen->h;
+    }
+    if (changed.right > screen->w)
+        changed.right = screen->w;
+    if (changed.bottom > screen->h)
+        changed.bottom = screen->h;
+    if (changed.right <= changed.left || changed.bottom <= changed.top)
+        return false;
+    p.area = changed;
+    target->area = changed;
+    const SDL_PixelFormat* format = screen->format;
+    p.throughStage = !(format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
+                       format->Bloss == 0);
+    if (!p.throughStage) {
+        target->rows = static_cast<char*>(screen->pixels) + std::size_t(changed.top) * screen->pitch +
+                       std::size_t(changed.left) * 4;
+        target->pitch = screen->pitch;
+        target->format = {format->Rshift, format->Gshift, format->Bshift, 0, 8, 8, 8};
+        target->bandRows = changed.bottom - changed.top;
+        return true;
+    }
+    const int areaWidth = changed.right - changed.left;
+    if (!p.staged)
+        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
+                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
+    if (!p.staged || areaWidth > StagePixels)
+        return false;
+    target->rows = sdl.stage;
+    target->pitch = areaWidth * 4;
+    target->format = ColorrefPixels;
+    target->bandRows = StagePixels / areaWidth;
+    return true;
+}
+
+// One band of rows of COLORREFs in `stage` into the window surface, by
+// SDL's conversion.
+void surfacePutBand(const RECT& band)
+{
+    SurfacePresenter& p = sdl.presenter;
+    if (!p.throughStage)
+        return;
     const int width = band.right - band.left;
     const int rows = band.bottom - band.top;
     // The staged surface's rows are `width` pixels apart for this copy.
@@ -229,31 +281,15 @@ void blitBand(void* screen, const RECT& band, std::uint32_t*)
     p.staged->pitch = width * 4;
     SDL_SetClipRect(p.staged, nullptr);
     SDL_Rect to = {int(band.left), int(band.top), width, rows};
-    SDL_BlitSurface(p.staged, nullptr, static_cast<SDL_Surface*>(screen), &to);
+    SDL_BlitSurface(p.staged, nullptr, p.surface, &to);
 }
 
-// `area` into the window surface: straight into its memory where its pixels
-// are 32 bits of 8-bit channels (every desktop of 24 bits), else through
-// `stage` and SDL's conversion.
-void putIntoSurface(SDL_Surface* screen, const RECT& area)
+void surfaceEndPresent()
 {
-    SurfacePresenter& p = sdl.presenter;
-    const SDL_PixelFormat* format = screen->format;
-    if (format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
-        format->Bloss == 0) {
-        char* first = static_cast<char*>(screen->pixels) + std::size_t(area.top) * screen->pitch +
-                      std::size_t(area.left) * 4;
-        layerCopyPixels(area, first, screen->pitch,
-                        {format->Rshift, format->Gshift, format->Bshift, 0});
-        return;
-    }
-    if (!p.staged) {
-        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
-                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
-        if (!p.staged)
-            return;
-    }
-    layerPutThroughStage(area, sdl.stage, ColorrefPixels, blitBand, screen);
+    const RECT& changed = sdl.presenter.area;
+    const SDL_Rect area = {int(changed.left), int(changed.top),
+                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
+    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }
 
 // How the window shows the layer's pixels, by the driver that SDL started:
@@ -283,12 +319,11 @@ const char* findPresentPath()
     }
     std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
                   sdl.displayName);
-    XWindowAttributes attributes;
-    if (sdl.display && XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
+    if (const int depth = xWindowDepth())
         std::snprintf(what, sizeof what,
                       "the screen's depth of %d bits on the display \"%s\" cannot show the "
                       "picture (24 or 30 can)",
-                      attributes.depth, sdl.displayName);
+                      depth, sdl.displayName);
     return failWith(what);
 }
 
@@ -506,48 +541,19 @@ void backendCloseWindow()
     sdl.display = nullptr;
 }
 
-// Asked of the X server at each call: SDL's own idea of the window position
-// lags behind until its events are pumped.
 POINT backendClientOrigin()
 {
-    if (sdl.display) {
-        int x = 0;
-        int y = 0;
-        ::Window child;
-        XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x,
-                              &y, &child);
-        return {x, y};
-    }
+    if (sdl.display)
+        return xClientOrigin();
     // On Wayland the window is a screen of its own: its outer corner, the
     // layer's fixed frame around the client area, is the origin.
     return {WindowFrame.left, WindowFrame.top};
 }
 
-// The origin and the size in one look: the server is held for the two
-// requests, so that no move or resize by another client (a window manager
-// dragging the top-left corner) falls between them.
 RECT backendClientRect()
 {
-    if (sdl.display) {
-        XGrabServer(sdl.display);
-        int x = 0;
-        int y = 0;
-        ::Window child;
-        XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x,
-                              &y, &child);
-        ::Window root;
-        int parentX = 0;
-        int parentY = 0;
-        unsigned width = 0;
-        unsigned height = 0;
-        unsigned border = 0;
-        unsigned depth = 0;
-        XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height,
-                     &border, &depth);
-        XUngrabServer(sdl.display);
-        XFlush(sdl.display);
-        return {x, y, x + LONG(width), y + LONG(height)};
-    }
+    if (sdl.display)
+        return xClientRect();
     // On Wayland SDL's record of the size, which it keeps as the compositor
     // configures the window, at the window's own place.
     const POINT origin = backendClientOrigin();
@@ -558,22 +564,10 @@ RECT backendClientRect()
     return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
-// SDL_GetGlobalMouseState is cached on X11 and was seen stale after
-// synthetic input; XQueryPointer asks the server.
 POINT backendCursorPos()
 {
-    if (sdl.display) {
-        ::Window root;
-        ::Window child;
-        int rootX = 0;
-        int rootY = 0;
-        int windowX = 0;
-        int windowY = 0;
-        unsigned int mask = 0;
-        XQueryPointer(sdl.display, sdl.xWindow, &root, &child, &rootX, &rootY, &windowX, &windowY,
-                      &mask);
-        return {rootX, rootY};
-    }
+    if (sdl.display)
+        return xCursorPos();
     // On Wayland the compositor tells the pointer only in its events: the
     // last position they gave, freshly pumped, in the window's place.
     SDL_PumpEvents();
@@ -610,37 +604,36 @@ bool backendNextEvent(BackendEvent* event, bool wait)
     }
 }
 
-void backendPresent(int width, int height, RECT changed)
+bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
-    SurfacePresenter& p = sdl.presenter;
+    *target = {};
     if (!sdl.window || width <= 0 || height <= 0)
-        return;
+        return false;
     switch (sdl.path) {
-    case PresentThroughX: putThroughX(width, height, changed); return;
-    case PresentThroughRenderer: putThroughRenderer(width, height, changed); return;
-    case PresentIntoSurface: break;
+    case PresentThroughX: return xPresentTarget(width, height, changed, target);
+    case PresentThroughRenderer: return waylandPresentTarget(width, height, changed, target);
+    case PresentIntoSurface: return surfacePresentTarget(width, height, changed, target);
+    case NoPresentPath: return false;
+    }
+    return false;
+}
+
+void backendPutBand(const RECT& band)
+{
+    switch (sdl.path) {
+    case PresentThroughX: xPutBand(band); return;
+    case PresentThroughRenderer: waylandPutBand(band); return;
+    case PresentIntoSurface: surfacePutBand(band); return;
     case NoPresentPath: return;
     }
-    // Fetched at every present: SDL makes a new surface after a size change,
-    // which it may take before the layer does (the window system's size
-    // leads during a pass), so the copy keeps to what both hold.
-    SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
-    if (!screen)
-        return;
-    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
-        changed = {0, 0, width, height};
-        p.surface = screen;
-        p.surfaceWidth = screen->w;
-        p.surfaceHeight = screen->h;
+}
+
+void backendEndPresent()
+{
+    switch (sdl.path) {
+    case PresentThroughX: xEndPresent(); return;
+    case PresentThroughRenderer: waylandEndPresent(); return;
+    case PresentIntoSurface: surfaceEndPresent(); return;
+    case NoPresentPath: return;
     }
-    if (changed.right > screen->w)
-        changed.right = screen->w;
-    if (changed.bottom > screen->h)
-        changed.bottom = screen->h;
-    if (changed.right <= changed.left || changed.bottom <= changed.top)
-        return;
-    putIntoSurface(screen, changed);
-    const SDL_Rect area = {int(changed.left), int(changed.top),
-                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
-    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }

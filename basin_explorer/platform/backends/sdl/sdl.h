@@ -1,7 +1,7 @@
-// What the two files of the SDL backend share, for them alone: the state
-// that sdl.cpp keeps (the window, its X11 connection, the window
-// surface last drawn into, the stage) and the calls of the X11 side. Not for
-// the layer, which sees backend.h, nor for the other backends.
+// What the three files of the SDL backend share, for them alone: the state
+// that sdl.cpp keeps (the window, its X11 connection, the window surface
+// last drawn into, the stage) and the calls of the X11 and Wayland sides.
+// Not for the layer, which sees backend.h, nor for the other backends.
 //
 //   sdl.cpp      SDL's start-up and driver choice, the window, events and
 //                their translation, the backend calls
@@ -30,6 +30,9 @@ struct SurfacePresenter {
     // A surface over `stage`, for window surfaces whose pixels are not
     // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
     SDL_Surface* staged;
+    // The present under way: its area, and whether it goes through the stage.
+    RECT area;
+    bool throughStage;
 };
 
 // How the window's pixels reach the screen, chosen once for each window by
@@ -79,8 +82,17 @@ void endIfXWindowDestroyed(const SDL_SysWMmsg* message);
 // Whether the window's X visual can show the layer's pixels exactly; if so,
 // presents go through X from now on.
 bool prepareXPath();
-// `area` of a width x height client area to the X window.
-void putThroughX(int width, int height, RECT area);
+// A present of `area` of a width x height client area to the X window: in
+// the shared image where there is one, else through the stage.
+bool xPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void xPutBand(const RECT& band);
+void xEndPresent();
+// The window's place and size and the pointer's place, asked of the X
+// server; the window's depth, 0 when it cannot be had.
+POINT xClientOrigin();
+RECT xClientRect();
+POINT xCursorPos();
+int xWindowDepth();
 // The X path's image and GC go; the next window finds its own path.
 void forgetXPath();
 
@@ -95,6 +107,9 @@ void noteWaylandDisplay(void* display);
 void endIfWaylandLost();
 // A renderer for the window; false when SDL has none for it.
 bool prepareWaylandPath();
-// `area` of a width x height client area to the window, through the texture.
-void putThroughRenderer(int width, int height, RECT area);
+// A present of `area` of a width x height client area into the texture,
+// locked for it; the put draws the texture to the window.
+bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void waylandPutBand(const RECT& band);
+void waylandEndPresent();
 void forgetWaylandPath();

@@ -37,13 +37,17 @@
 namespace {
 
 // Canvas pixels are RGBA bytes: COLORREF's order with an opaque alpha.
-constexpr LayerPixelFormat CanvasPixels = {0, 8, 16, 0xFF000000};
+constexpr PixelFormat CanvasPixels = {0, 8, 16, 0xFF000000, 8, 8, 8};
 
 struct Stage {
     std::uint32_t pixels[StagePixels];
     // The pixels of the last present are on the canvas, but the browser has
     // not had the turn it shows them in.
     bool turnOwed;
+    // The present under way: when it started, and when the turn it owed
+    // was given.
+    double startMs;
+    double turnedMs;
 };
 
 Stage stage;
@@ -458,15 +462,6 @@ EM_JS(void, webPutPixels, (const void* rgba, int left, int top, int width, int h
     web.context.putImageData(new ImageData(rows, width, height), left, top);
 });
 
-namespace {
-
-void putBand(void*, const RECT& band, std::uint32_t* rows)
-{
-    webPutPixels(rows, band.left, band.top, band.right - band.left, band.bottom - band.top);
-}
-
-} // namespace
-
 const char* backendOpenWindow(const char*, const char* title, bool, int, int, int* clientWidth,
                               int* clientHeight)
 {
@@ -531,16 +526,33 @@ bool backendNextEvent(BackendEvent* event, bool wait)
 // gives. A long pass thus shows its columns as often as it presents, a
 // present's worth later, and the present before a wait costs no turn of its
 // own.
-void backendPresent(int width, int height, RECT changed)
+bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
-    const double startMs = emscripten_get_now();
+    stage.startMs = emscripten_get_now();
     if (stage.turnOwed)
         webGiveTurn();
-    const double turnedMs = emscripten_get_now();
+    stage.turnedMs = emscripten_get_now();
     // A canvas that was just resized shows nothing: it gets everything.
     if (webSizeCanvas(width < 0 ? 0 : width, height < 0 ? 0 : height))
         changed = {0, 0, width, height};
-    layerPutThroughStage(changed, stage.pixels, CanvasPixels, putBand, nullptr);
+    const int areaWidth = changed.right - changed.left;
+    *target = {};
+    target->area = changed;
+    target->rows = stage.pixels;
+    target->pitch = areaWidth * 4;
+    target->format = CanvasPixels;
+    target->bandRows = areaWidth > 0 ? StagePixels / areaWidth : 0;
+    return true;
+}
+
+void backendPutBand(const RECT& band)
+{
+    webPutPixels(stage.pixels, band.left, band.top, band.right - band.left,
+                 band.bottom - band.top);
+}
+
+void backendEndPresent()
+{
     stage.turnOwed = true;
-    webNotePresent(emscripten_get_now() - turnedMs, turnedMs - startMs);
+    webNotePresent(emscripten_get_now() - stage.turnedMs, stage.turnedMs - stage.startMs);
 }

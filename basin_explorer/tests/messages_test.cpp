@@ -4,6 +4,7 @@
 // does to the pixels.
 #include "basin_explorer/platform/backends/headless/headless.h"
 #include "message_log.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,6 @@ constexpr UINT First = 0x0400; // WM_USER: numbers of the test's own
 constexpr UINT Second = 0x0401;
 constexpr UINT Third = 0x0402;
 
-// The client area of the windows of 300 x 300 outer size that the tests make.
-constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
-constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 ATOM registerClass(const char* name, UINT style, HBRUSH background)
 {

@@ -3,7 +3,6 @@
 // keeps, and when what changed goes to the screen.
 #include "basin_explorer/platform/user32/tests/layer_test.h"
 
-
 namespace {
 
 

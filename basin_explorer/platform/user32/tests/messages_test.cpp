@@ -3,7 +3,6 @@
 // and without removing, a full queue, and pointer moves that wait as one.
 #include "basin_explorer/platform/user32/tests/layer_test.h"
 
-
 namespace {
 
 // ---- Expected message sequences ---------------------------------------------

@@ -3,7 +3,6 @@
 // the close, and what a size change invalidates.
 #include "basin_explorer/platform/user32/tests/layer_test.h"
 
-
 namespace {
 
 // ---- Expected message sequences ---------------------------------------------

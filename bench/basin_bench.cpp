@@ -8,7 +8,7 @@
 // Benchmark's flags work as documented; after a console display it prints
 // how much faster each is than the plain pass of the same size, from the
 // times of this one run.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"

@@ -2,7 +2,7 @@
 // the layer's programs rely on (creation, the frame, the background erase,
 // the paint, the close command), and nothing for every other message. No
 // non-client painting, no system menu, no keyboard navigation.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void resetDefaultProcessing()
     defaults = {};
 }
 
-bool layerInDefaultProcessing()
+bool inDefaultProcessing()
 {
     return defaults.depth > 0;
 }

@@ -2,7 +2,7 @@
 // SetLastError and FormatMessageA with the texts of the few codes the layer
 // sets. Only system messages into the caller's buffer; no inserts, no
 // allocated buffers, no languages.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,14 +5,17 @@
 // XPutImage requests a piece at a time; a lost connection, or a window
 // destroyed by another client, ends the program with one line. It opens no
 // connection and no window of its own: both are SDL's, found in the state
-// that backend_sdl.cpp keeps; and it is no renderer, nothing but the layer's
+// that sdl.cpp keeps; and it is no renderer, nothing but the layer's
 // pixels goes to the window.
 //
 // Implements: presents at depths 24 and 30 (shared memory, or plain requests
 // of what changed), the end of a lost connection or a destroyed window.
-// Not implemented: visuals of other depths (backend_sdl.cpp then uses SDL's
+// Not implemented: visuals of other depths (sdl.cpp then uses SDL's
 // window surface), colour maps (the window takes the TrueColor visual).
-#include "backend_sdl.h"
+#include "basin_explorer/platform/backends/sdl/sdl.h"
+
+#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/x_visual.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -47,6 +50,9 @@ struct Presenter {
     XShmSegmentInfo segment;
     XImage* image;
     bool putPending;
+    // The present under way goes through the shared image, else through
+    // the stage in plain requests.
+    bool throughImage;
 };
 
 struct X11Side {
@@ -72,14 +78,14 @@ constexpr unsigned char SendEventRequest = 25;
 
 [[noreturn]] void endWithWindowGone(Display* display)
 {
-    endWith("the window was destroyed on the display", display);
+    endWith(XWindowDestroyedText, display);
 }
 
 // The X server ended, or the connection was killed (xkill, xdotool
 // windowkill).
 int endWithConnectionLost(Display* display)
 {
-    endWith("lost the connection to the display", display);
+    endWith(XConnectionLostText, display);
 }
 
 // SDL wakes its waiting thread with a ClientMessage to the window, sent on a
@@ -117,58 +123,11 @@ void dropSharedImage()
     p.putPending = false;
 }
 
-// The shift of a mask's lowest bit and the number of its bits.
-void maskField(unsigned long mask, int* shift, int* bits)
-{
-    *shift = 0;
-    *bits = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++*shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++*bits;
-    }
-}
-
-// An 8-bit channel widened to `bits` bits (8 to 16) by repeating its high
-// bits below it: 0 and 255 stay black and full, and dropping the low bits
-// again, as a screenshot of 8 bits a channel does, gives the value back.
-std::uint32_t widenChannel(std::uint32_t value, int bits)
-{
-    return value << (bits - 8) | value >> (16 - bits);
-}
-
-// The layout the layer copies pixels in for the X window: the visual's own
-// where every channel has 8 bits, else COLORREF's, which widenForX then
-// turns into the visual's.
-LayerPixelFormat copyFormatForX()
+// The visual's pixel format, for the surface to write in.
+PixelFormat visualFormat()
 {
     const Presenter& p = x11.presenter;
-    if (p.bits[0] == 8 && p.bits[1] == 8 && p.bits[2] == 8)
-        return {p.shifts[0], p.shifts[1], p.shifts[2], 0};
-    return ColorrefPixels;
-}
-
-// Rows of width x height pixels, `pitch` bytes apart, copied in
-// copyFormatForX's layout, turned into the visual's pixels in place.
-void widenForX(char* rows, int width, int height, int pitch)
-{
-    const Presenter& p = x11.presenter;
-    if (p.bits[0] == 8 && p.bits[1] == 8 && p.bits[2] == 8)
-        return;
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(rows + std::size_t(y) * pitch);
-        for (int k = 0; k < width; ++k) {
-            const std::uint32_t c = row[k];
-            std::uint32_t pixel = 0;
-            for (int channel = 0; channel < 3; ++channel)
-                pixel |= widenChannel(c >> (8 * channel) & 0xFF, p.bits[channel])
-                         << p.shifts[channel];
-            row[k] = pixel;
-        }
-    }
+    return {p.shifts[0], p.shifts[1], p.shifts[2], 0, p.bits[0], p.bits[1], p.bits[2]};
 }
 
 bool shmRefusedAttach;
@@ -233,14 +192,14 @@ bool sharedImage(int width, int height)
     return true;
 }
 
-// One band of rows, in copyFormatForX's layout, to the X window in a plain
-// XPutImage request.
-void putBand(void*, const RECT& band, std::uint32_t* rows)
+// One band of rows in the stage, in the visual's format, to the X window in
+// a plain XPutImage request.
+void putStagedBand(const RECT& band)
 {
     const Presenter& p = x11.presenter;
     const int width = band.right - band.left;
     const int height = band.bottom - band.top;
-    widenForX(reinterpret_cast<char*>(rows), width, height, width * 4);
+    std::uint32_t* rows = sdl.stage;
     XImage image = {};
     image.width = width;
     image.height = height;
@@ -298,7 +257,7 @@ bool prepareXPath()
     if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
         !attributes.visual)
         return false;
-    // backend_sdl.cpp asks SDL for the TrueColor visual; a screen that has
+    // sdl.cpp asks SDL for the TrueColor visual; a screen that has
     // only DirectColor ones gets SDL's colour map of straight ramps, where at
     // 8 bits or more a channel a pixel means what it would in TrueColor.
     if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)
@@ -333,30 +292,50 @@ bool prepareXPath()
     return p.gc != nullptr;
 }
 
-// `area` of a width x height client area to the X window.
-void putThroughX(int width, int height, RECT area)
+// Every put sends only what the surface has just written into the image,
+// at the image's own pitch: what the image holds elsewhere (of another
+// size, or nothing yet) never reaches the window. A new size has all of the
+// client area changed.
+bool xPresentTarget(int width, int height, RECT area, PresentTarget* target)
 {
     Presenter& p = x11.presenter;
-    // Every put sends only what it has just written into the image, at the
-    // image's own pitch: what the image holds elsewhere (of another size, or
-    // nothing yet) never reaches the window. A new size has all of the
-    // client area changed.
-    if (sharedImage(width, height)) {
+    target->area = area;
+    target->format = visualFormat();
+    p.throughImage = sharedImage(width, height);
+    if (p.throughImage) {
+        // The server may still be copying from the image.
         if (p.putPending)
             XSync(sdl.display, False);
-        char* first = p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
-                      std::size_t(area.left) * 4;
-        layerCopyPixels(area, first, p.image->bytes_per_line, copyFormatForX());
-        widenForX(first, int(area.right - area.left), int(area.bottom - area.top),
-                  p.image->bytes_per_line);
-        XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(area.left), int(area.top),
-                     int(area.left), int(area.top), unsigned(area.right - area.left),
-                     unsigned(area.bottom - area.top), False);
-        XFlush(sdl.display);
-        p.putPending = true;
+        target->rows = p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
+                       std::size_t(area.left) * 4;
+        target->pitch = p.image->bytes_per_line;
+        target->bandRows = area.bottom - area.top;
+        return true;
+    }
+    const int areaWidth = area.right - area.left;
+    if (areaWidth > StagePixels)
+        return false;
+    target->rows = sdl.stage;
+    target->pitch = areaWidth * 4;
+    target->bandRows = StagePixels / areaWidth;
+    return true;
+}
+
+void xPutBand(const RECT& band)
+{
+    Presenter& p = x11.presenter;
+    if (!p.throughImage) {
+        putStagedBand(band);
         return;
     }
-    layerPutThroughStage(area, sdl.stage, copyFormatForX(), putBand, nullptr);
+    XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(band.left), int(band.top),
+                 int(band.left), int(band.top), unsigned(band.right - band.left),
+                 unsigned(band.bottom - band.top), False);
+    p.putPending = true;
+}
+
+void xEndPresent()
+{
     XFlush(sdl.display);
 }
 
@@ -369,4 +348,63 @@ void forgetXPath()
         XFreeGC(sdl.display, p.gc);
     p.gc = nullptr;
     p.shmRefused = false;
+}
+
+// ---- Places on the screen ---------------------------------------------------
+
+// Asked of the X server at each call: SDL's own idea of the window position
+// lags behind until its events are pumped.
+POINT xClientOrigin()
+{
+    int x = 0;
+    int y = 0;
+    ::Window child;
+    XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x, &y,
+                          &child);
+    return {x, y};
+}
+
+// The origin and the size in one look: the server is held for the two
+// requests, so that no move or resize by another client (a window manager
+// dragging the top-left corner) falls between them.
+RECT xClientRect()
+{
+    XGrabServer(sdl.display);
+    const POINT origin = xClientOrigin();
+    ::Window root;
+    int parentX = 0;
+    int parentY = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height, &border,
+                 &depth);
+    XUngrabServer(sdl.display);
+    XFlush(sdl.display);
+    return {origin.x, origin.y, origin.x + LONG(width), origin.y + LONG(height)};
+}
+
+// SDL_GetGlobalMouseState is cached on X11 and was seen stale after
+// synthetic input; XQueryPointer asks the server.
+POINT xCursorPos()
+{
+    ::Window root;
+    ::Window child;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(sdl.display, sdl.xWindow, &root, &child, &rootX, &rootY, &windowX, &windowY,
+                  &mask);
+    return {rootX, rootY};
+}
+
+int xWindowDepth()
+{
+    XWindowAttributes attributes;
+    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
+        return 0;
+    return attributes.depth;
 }

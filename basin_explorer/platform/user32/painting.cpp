@@ -3,7 +3,7 @@
 // once when it is shown or sized, and whether WM_PAINT is due. The region is
 // kept as one bounding rectangle; no ValidateRect, no GetUpdateRect, no
 // regions of any other shape.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 namespace {
 

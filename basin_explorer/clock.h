@@ -1,6 +1,8 @@
 // The monotonic clock, in nanoseconds, that the render pass and the layer
 // both read: the pass to notice a stalled worker, the layer to pace its
 // presents and to stamp messages. Any origin; only differences mean anything.
+// Plain standard C++, no platform call: it lives beside the render pass, and
+// the layer reads the same clock from here.
 #pragma once
 
 #include <chrono>

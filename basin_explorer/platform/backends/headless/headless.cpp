@@ -12,7 +12,9 @@
 // Not implemented: exposes (nothing ever covers the window), the cursor's
 // shape, anything drawn by a window system (the screen holds only what the
 // presents copied).
-#include "headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
+
+#include "basin_explorer/platform/probes.h"
 
 #include <sys/mman.h>
 
@@ -25,7 +27,6 @@ namespace {
 // and the stand-in for the window system must not be what loses them.
 constexpr int EventCapacity = 65535;
 constexpr int MaxEmptyIdles = 100;
-constexpr POINT DefaultDesktopPlace = {44, 49};
 
 struct Headless {
     const char* refusal;
@@ -54,6 +55,14 @@ struct Headless {
     std::size_t screenBytes;
     int screenWidth;
     int screenHeight;
+    RECT presenting; // what the present under way was asked to show
+    // The test's stage: bands of at most stagePixels pixels through it,
+    // each handed to bandHook. 0 pixels while the test keeps no stage.
+    int stagePixels;
+    PixelFormat stageFormat;
+    HeadlessBandHook bandHook;
+    void* bandContext;
+    std::uint32_t stage[StagePixels];
 };
 
 Headless headless;
@@ -101,6 +110,11 @@ void resizeScreen(int width, int height)
         headless.screen[k] = HeadlessNeverShown;
 }
 
+int clampStage(int pixels)
+{
+    return pixels < 0 ? 0 : pixels > StagePixels ? StagePixels : pixels;
+}
+
 } // namespace
 
 // ---- The backend ------------------------------------------------------------
@@ -117,7 +131,7 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     headless.shown = false;
     std::snprintf(headless.className, sizeof headless.className, "%s", className);
     std::snprintf(headless.title, sizeof headless.title, "%s", title);
-    headless.clientOrigin = placeByDesktop ? DefaultDesktopPlace : POINT{x, y};
+    headless.clientOrigin = placeByDesktop ? HeadlessDesktopPlace : POINT{x, y};
     headless.clientWidth = *clientWidth;
     headless.clientHeight = *clientHeight;
     return nullptr;
@@ -176,19 +190,43 @@ bool backendNextEvent(BackendEvent* event, bool wait)
     return true;
 }
 
-void backendPresent(int width, int height, RECT changed)
+bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
-    ++headless.presents;
-    if (headless.keepScreen) {
+    *target = {};
+    target->area = changed;
+    target->format = ColorrefPixels;
+    target->bandRows = height;
+    headless.presenting = changed;
+    const int areaWidth = changed.right - changed.left;
+    if (headless.stagePixels > 0) {
+        if (areaWidth > headless.stagePixels)
+            return false;
+        target->rows = headless.stage;
+        target->pitch = areaWidth * 4;
+        target->format = headless.stageFormat;
+        target->bandRows = headless.stagePixels / areaWidth;
+    } else if (headless.keepScreen) {
         if (width != headless.screenWidth || height != headless.screenHeight)
             resizeScreen(width, height);
-        if (headless.screen)
-            layerCopyPixels(changed,
-                            headless.screen + std::size_t(changed.top) * width + changed.left,
-                            width * 4, ColorrefPixels);
+        if (headless.screen) {
+            target->rows = headless.screen + std::size_t(changed.top) * width + changed.left;
+            target->pitch = width * 4;
+        }
     }
+    return true;
+}
+
+void backendPutBand(const RECT& band)
+{
+    if (headless.stagePixels > 0 && headless.bandHook)
+        headless.bandHook(headless.bandContext, band, headless.stage);
+}
+
+void backendEndPresent()
+{
+    ++headless.presents;
     if (headless.presentHook)
-        headless.presentHook(headless.presentContext, changed);
+        headless.presentHook(headless.presentContext, headless.presenting);
 }
 
 // ---- Test controls ----------------------------------------------------------
@@ -321,6 +359,15 @@ void headlessKeepScreen(HeadlessPresentHook hook, void* context)
     headless.screenHeight = 0;
 }
 
+void headlessStageBands(int stagePixels, PixelFormat format, HeadlessBandHook hook,
+                        void* context)
+{
+    headless.stagePixels = clampStage(stagePixels);
+    headless.stageFormat = format;
+    headless.bandHook = hook;
+    headless.bandContext = context;
+}
+
 COLORREF headlessScreenPixel(int x, int y)
 {
     if (x < 0 || y < 0 || x >= headless.screenWidth || y >= headless.screenHeight)
@@ -331,7 +378,7 @@ COLORREF headlessScreenPixel(int x, int y)
 long headlessScreenDifferences()
 {
     RECT client;
-    if (!GetClientRect(currentWindow(), &client))
+    if (!GetClientRect(layerWindow(), &client))
         return -1;
     if (client.right != headless.screenWidth || client.bottom != headless.screenHeight)
         return long(client.right) * client.bottom;

@@ -8,7 +8,7 @@
 // come here (win32.h routes them); the window, its rectangle and every brush
 // are USER32's and GDI32's own, and a device context that is not one of
 // these is handed back to GDI.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 namespace {
 
@@ -147,13 +147,10 @@ void closeDeviceContexts()
 
 void resetGdi()
 {
-    resetSurface();
     gdi = {};
 }
 
-// ---- Offered to backends and test controls --------------------------------
-
-int layerOpenDeviceContexts()
+int openDeviceContextCount()
 {
     int open = 0;
     for (const DeviceContext& dc : gdi.deviceContexts)
@@ -162,7 +159,7 @@ int layerOpenDeviceContexts()
 }
 
 #ifndef _WIN32
-int layerLiveBrushes()
+int liveBrushCount()
 {
     int live = 0;
     for (const Brush& brush : gdi.brushes)

@@ -1,77 +1,13 @@
-// The web backend: the layer's window as a canvas on a page, in a program
-// built with emscripten. The canvas is the client area, one pixel of the
-// client area to one pixel of the screen: its size is the canvas's box in
-// device pixels (its CSS size times devicePixelRatio, as the browser lays it
-// out), and a new ratio (the browser's zoom, a move to another screen) is a
-// resize like any other. The page around it stands in for the desktop, so
-// screen coordinates are the page's device pixels (CSS pixels from the
-// document's top-left corner, scrolling included, times the ratio) and the
-// layer's fixed frame lies around the canvas. The canvas starts at the size
-// the window asks for, in CSS pixels, and once the browser window is resized
-// takes the whole of its container on the page.
-//
-// Input comes as Pointer Events, from a mouse, a pen or a touch screen. A
-// mouse's or a pen's buttons are the buttons. On a touch screen a tap is the
-// left click; a long press (LongPressMs without moving) and a tap of two
-// fingers are the right click; a finger that moves is no click. The page
-// neither scrolls nor zooms over the canvas (touch-action: none).
-//
-// The program's thread is the page's: where the layer would block waiting
-// for an event, the program is unwound (Asyncify) and the browser runs until
-// the page reports one. The presents also give the browser turns, so that
-// the columns drawn so far appear during a long render pass as they do on a
-// desktop. Not a renderer: what changed of the layer's pixels is copied to
-// the canvas as it is, with nothing drawn but them.
-//
-// Implements: window (a canvas), show and hide, resize (the page's layout and
-// the device pixel ratio), mouse, pen and touch buttons, the pointer's
-// position, presents of what changed.
-// Not implemented: keys, expose (the page keeps the canvas), close (a page is
-// not closed by the program), quit requests from outside.
-#include "backend.h"
-
-#include <emscripten.h>
-
-#include <cstdint>
-
-namespace {
-
-// Canvas pixels are RGBA bytes: COLORREF's order with an opaque alpha.
-constexpr LayerPixelFormat CanvasPixels = {0, 8, 16, 0xFF000000};
-
-struct Stage {
-    std::uint32_t pixels[StagePixels];
-    // The pixels of the last present are on the canvas, but the browser has
-    // not had the turn it shows them in.
-    bool turnOwed;
-};
-
-Stage stage;
-
-// What the page queues for the program, one event as these fields, in this
-// order; BackendEvent's fields that the page never fills stay 0.
-enum WebEventField {
-    FieldKind,
-    FieldButton,
-    FieldX,
-    FieldY,
-    FieldWidth,
-    FieldHeight,
-    FieldCount,
-};
-
-} // namespace
-
-// The page's side, kept in Module.basinWeb: the canvas and its 2D context,
-// the events not yet taken, the pointer's position in screen coordinates,
-// the client size last reported, and what a test or a benchmark reads of the
-// program's state (waiting: blocked for an event; waits: how often it has
-// started to wait; waitStartedAt: when it last did, in the page's
-// performance.now() milliseconds; presses: the button presses queued, left,
-// middle and right; times: milliseconds spent in presents and in the turns
-// they give the browser, and from an event's queueing to the program's
-// waking).
-EM_JS(void, webOpen, (const char* title, int width, int height), {
+// The web backend's side in the page (backends/web/web.cpp calls it), linked
+// with --js-library: the canvas and its 2D context, the Pointer Events that
+// become the program's events, the canvas's size in device pixels, the
+// waits and turns that give the browser the thread (Asyncify), and the copy
+// of rows of pixels onto the canvas. Its state is kept in Module.basinWeb,
+// which the tests and the benchmark read as well. Nothing here knows the
+// layer: the event numbers come from the backend with webOpen, and each
+// event is queued as an array of WebEventField's fields, in that order.
+mergeInto(LibraryManager.library, {
+  webOpen: function(title, width, height, numbers) {
     var canvas = Module.canvas || document.getElementById('canvas');
     var web = {
         canvas: canvas,
@@ -93,13 +29,14 @@ EM_JS(void, webOpen, (const char* title, int width, int height), {
     Module.basinWeb = web;
     document.title = UTF8ToString(title);
 
-    // Event kinds and buttons as backend.h numbers them.
-    var ButtonDown = 1;
-    var ButtonUp = 2;
-    var PointerMoved = 3;
-    var Resized = 6;
-    var Left = 0;
-    var Right = 2;
+    // Event kinds and buttons as backend.h numbers them, handed over by the
+    // backend in this order, so that the page holds no copy of them.
+    var ButtonDown = HEAP32[numbers >> 2];
+    var ButtonUp = HEAP32[(numbers >> 2) + 1];
+    var PointerMoved = HEAP32[(numbers >> 2) + 2];
+    var Resized = HEAP32[(numbers >> 2) + 3];
+    var Left = HEAP32[(numbers >> 2) + 4];
+    var Right = HEAP32[(numbers >> 2) + 5];
     // Pointer Events' button numbers to ours, and the bit of each in
     // PointerEvent.buttons.
     var buttons = {0: 0, 1: 1, 2: 2};
@@ -353,30 +290,27 @@ EM_JS(void, webOpen, (const char* title, int width, int height), {
     layOut();
     web.clientWidth = web.deviceWidth;
     web.clientHeight = web.deviceHeight;
-});
+  },
 
-EM_JS(int, webClientWidth, (), { return Module.basinWeb.clientWidth; });
-EM_JS(int, webClientHeight, (), { return Module.basinWeb.clientHeight; });
+  webClientWidth: function() { return Module.basinWeb.clientWidth; },
 
-EM_JS(void, webShow, (int shown), {
-    Module.basinWeb.canvas.style.visibility = shown ? 'visible' : 'hidden';
-});
+  webClientHeight: function() { return Module.basinWeb.clientHeight; },
 
-// The canvas's box in screen coordinates, into rect (left, top, right,
-// bottom): exactly the client area, whatever the ratio.
-EM_JS(void, webCanvasBox, (LONG* rect), {
+  webShow: function(shown) {    Module.basinWeb.canvas.style.visibility = shown ? 'visible' : 'hidden';},
+
+  webCanvasBox: function(rect) {
     var box = Module.basinWeb.box();
     HEAP32[rect >> 2] = box.left;
     HEAP32[(rect >> 2) + 1] = box.top;
     HEAP32[(rect >> 2) + 2] = box.left + box.width;
     HEAP32[(rect >> 2) + 3] = box.top + box.height;
-});
+  },
 
-EM_JS(int, webCursorX, (), { return Module.basinWeb.cursorX; });
-EM_JS(int, webCursorY, (), { return Module.basinWeb.cursorY; });
+  webCursorX: function() { return Module.basinWeb.cursorX; },
 
-// Copies the oldest event into fields and takes it; 0 when none waits.
-EM_JS(int, webTakeEvent, (int* fields), {
+  webCursorY: function() { return Module.basinWeb.cursorY; },
+
+  webTakeEvent: function(fields) {
     var web = Module.basinWeb;
     if (!web || web.events.length == 0)
         return 0;
@@ -384,66 +318,61 @@ EM_JS(int, webTakeEvent, (int* fields), {
     for (var k = 0; k < event.length; ++k)
         HEAP32[(fields >> 2) + k] = event[k];
     return 1;
-});
+  },
 
-// Returns once the page has queued an event; meanwhile the browser runs.
-// False when one was there already, and the browser has not run.
-EM_ASYNC_JS(bool, webWaitForEvent, (), {
-    var web = Module.basinWeb;
-    if (web.events.length > 0)
-        return false;
-    web.waiting = true;
-    web.waits++;
-    web.waitStartedAt = performance.now();
-    await new Promise(function(resolve) { web.wake = resolve; });
-    web.times.wakeMs += performance.now() - web.wokenAfter;
-    web.wokenAfter = 0;
-    web.waiting = false;
-    return true;
-});
-
-// A turn for the browser, which shows the canvas only between tasks: a
-// message to the page itself comes back as soon as the browser has done what
-// waits (a timer of 0 ms would wait 4 ms once nested).
-EM_ASYNC_JS(void, webGiveTurn, (), {
-    var web = Module.basinWeb;
-    if (!web.turnChannel) {
-        web.turnChannel = new MessageChannel();
-        web.turnChannel.port1.onmessage = function() {
-            var resume = web.resume;
-            web.resume = null;
-            resume();
-        };
-    }
-    await new Promise(function(resolve) {
-        web.resume = resolve;
-        web.turnChannel.port2.postMessage(0);
+  webWaitForEvent__deps: ['$Asyncify'],
+  webWaitForEvent: function() {
+    return Asyncify.handleAsync(async function() {
+      var web = Module.basinWeb;
+      if (web.events.length > 0)
+          return false;
+      web.waiting = true;
+      web.waits++;
+      web.waitStartedAt = performance.now();
+      await new Promise(function(resolve) { web.wake = resolve; });
+      web.times.wakeMs += performance.now() - web.wokenAfter;
+      web.wokenAfter = 0;
+      web.waiting = false;
+      return true;
     });
-});
+  },
 
-EM_JS(void, webNotePresent, (double presentMs, double turnMs), {
+  webGiveTurn__deps: ['$Asyncify'],
+  webGiveTurn: function() {
+    return Asyncify.handleAsync(async function() {
+      var web = Module.basinWeb;
+      if (!web.turnChannel) {
+          web.turnChannel = new MessageChannel();
+          web.turnChannel.port1.onmessage = function() {
+              var resume = web.resume;
+              web.resume = null;
+              resume();
+          };
+      }
+      await new Promise(function(resolve) {
+          web.resume = resolve;
+          web.turnChannel.port2.postMessage(0);
+    });
+    });
+  },
+
+  webNotePresent: function(presentMs, turnMs) {
     var times = Module.basinWeb.times;
     times.presents++;
     times.presentMs += presentMs;
     times.turnMs += turnMs;
-});
+  },
 
-// The canvas takes the client area's size; resizing it clears it. True when
-// it had another size.
-EM_JS(bool, webSizeCanvas, (int width, int height), {
+  webSizeCanvas: function(width, height) {
     var canvas = Module.basinWeb.canvas;
     if (canvas.width == width && canvas.height == height)
         return false;
     canvas.width = width;
     canvas.height = height;
     return true;
-});
+  },
 
-// Rows of RGBA bytes, width x height of them, onto the canvas at (left, top).
-// An image over the module's memory needs no copy; memory shared with worker
-// threads cannot back one, and is copied into memory of the page's own,
-// kept from one present to the next.
-EM_JS(void, webPutPixels, (const void* rgba, int left, int top, int width, int height), {
+  webPutPixels: function(rgba, left, top, width, height) {
     var web = Module.basinWeb;
     var bytes = width * height * 4;
     var rows;
@@ -456,91 +385,5 @@ EM_JS(void, webPutPixels, (const void* rgba, int left, int top, int width, int h
         rows.set(HEAPU8.subarray(rgba, rgba + bytes));
     }
     web.context.putImageData(new ImageData(rows, width, height), left, top);
+  },
 });
-
-namespace {
-
-void putBand(void*, const RECT& band, std::uint32_t* rows)
-{
-    webPutPixels(rows, band.left, band.top, band.right - band.left, band.bottom - band.top);
-}
-
-} // namespace
-
-const char* backendOpenWindow(const char*, const char* title, bool, int, int, int* clientWidth,
-                              int* clientHeight)
-{
-    webOpen(title, *clientWidth, *clientHeight);
-    *clientWidth = webClientWidth();
-    *clientHeight = webClientHeight();
-    return nullptr;
-}
-
-void backendShowWindow(bool shown)
-{
-    webShow(shown);
-}
-
-void backendCloseWindow()
-{
-    webShow(false);
-}
-
-POINT backendClientOrigin()
-{
-    const RECT box = backendClientRect();
-    return {box.left, box.top};
-}
-
-RECT backendClientRect()
-{
-    LONG box[4] = {};
-    webCanvasBox(box);
-    return {box[0], box[1], box[2], box[3]};
-}
-
-POINT backendCursorPos()
-{
-    return {webCursorX(), webCursorY()};
-}
-
-bool backendNextEvent(BackendEvent* event, bool wait)
-{
-    int fields[FieldCount] = {};
-    if (!webTakeEvent(fields)) {
-        if (!wait)
-            return false;
-        if (webWaitForEvent())
-            stage.turnOwed = false;
-        if (!webTakeEvent(fields))
-            return false;
-    }
-    *event = {};
-    event->kind = BackendEventKind(fields[FieldKind]);
-    event->button = fields[FieldButton];
-    event->x = fields[FieldX];
-    event->y = fields[FieldY];
-    event->width = fields[FieldWidth];
-    event->height = fields[FieldHeight];
-    return true;
-}
-
-// The browser shows the canvas only in a turn of its own, after the program
-// has given the thread back: each present gives the turn that the last one
-// owes, and then owes one itself, which the next present or the next wait
-// gives. A long pass thus shows its columns as often as it presents, a
-// present's worth later, and the present before a wait costs no turn of its
-// own.
-void backendPresent(int width, int height, RECT changed)
-{
-    const double startMs = emscripten_get_now();
-    if (stage.turnOwed)
-        webGiveTurn();
-    const double turnedMs = emscripten_get_now();
-    // A canvas that was just resized shows nothing: it gets everything.
-    if (webSizeCanvas(width < 0 ? 0 : width, height < 0 ? 0 : height))
-        changed = {0, 0, width, height};
-    layerPutThroughStage(changed, stage.pixels, CanvasPixels, putBand, nullptr);
-    stage.turnOwed = true;
-    webNotePresent(emscripten_get_now() - turnedMs, turnedMs - startMs);
-}

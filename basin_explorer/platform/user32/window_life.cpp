@@ -1,12 +1,12 @@
 // The one top-level window, under its USER32 names: its life
 // (CreateWindowExA, ShowWindow, UpdateWindow, DestroyWindow, IsWindow), its
 // rectangles and the cursor (GetClientRect, GetWindowRect, GetCursorPos),
-// and its resizing when the window system reports a new size; and the reset
-// of the whole layer. Deliberately small: one window at a time, no child
+// and its resizing when the window system reports a new size. Deliberately
+// small: one window at a time, no child
 // windows, a fixed frame (WindowFrame in backend.h). The client area's size
-// is the surface's own (clientRect in surface.cpp); the update region is
+// is the surface's own (clientRect in surface/surface.cpp); the update region is
 // painting.cpp's.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 namespace {
 
@@ -114,19 +114,6 @@ void resizeClient(int width, int height)
 void resetWindows()
 {
     life = {};
-}
-
-// ---- Offered to backends and test controls --------------------------------
-
-void layerReset()
-{
-    resetGdi();
-    resetWindows();
-    resetClasses();
-    resetPainting();
-    resetDefaultProcessing();
-    resetQueue();
-    resetErrors();
 }
 
 HWND currentWindow()

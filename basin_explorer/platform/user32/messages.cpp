@@ -4,7 +4,7 @@
 // PostQuitMessage, and the pump that turns the backend's events into input
 // messages, size changes and quit requests. One thread, one queue; no
 // message filters beyond a window and a range, no hooks, no timers.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 #include <cstring>
 
@@ -32,7 +32,7 @@ struct Queue {
     bool quitPending;
     int quitCode;
     WPARAM buttons; // MK_ flags of the mouse buttons held
-    LayerSpy spy;
+    DeliverySpy spy;
     void* spyContext;
 };
 
@@ -213,9 +213,7 @@ void resetQueue()
     queue.spyContext = nullptr;
 }
 
-// ---- Offered to backends and test controls --------------------------------
-
-void layerSetSpy(LayerSpy spy, void* context)
+void setDeliverySpy(DeliverySpy spy, void* context)
 {
     queue.spy = spy;
     queue.spyContext = context;

@@ -1,19 +1,19 @@
-// What the two files of the SDL backend share, for them alone: the state
-// that backend_sdl.cpp keeps (the window, its X11 connection, the window
-// surface last drawn into, the stage) and the calls of the X11 side. Not for
-// the layer, which sees backend.h, nor for the other backends.
+// What the four files of the SDL backend share, for them alone: the state
+// that sdl.cpp keeps (the window, its X11 connection, the window surface
+// last drawn into, the stage) and the calls of the X11 and Wayland sides.
+// Not for the layer, which sees backend.h, nor for the other backends.
 //
-//   backend_sdl.cpp      SDL's start-up and driver choice, the window, events
-//                        and their translation, the backend calls
-//   backend_sdl_x11.cpp  presenting through X: the visual's pixel format, the
-//                        image shared with the server, XPutImage in pieces;
-//                        the X connection's error handlers
-//   backend_sdl_wayland.cpp  the look at a Wayland display before SDL starts,
-//                        presenting through a renderer's texture, the end
-//                        of a lost connection
+//   sdl.cpp      SDL's start-up and driver choice, the window, the backend
+//                calls
+//   events.cpp   SDL's events turned into BackendEvents
+//   x11.cpp      presenting through X: the visual's pixel format, the image
+//                shared with the server, XPutImage in pieces; the X
+//                connection's error handlers
+//   wayland.cpp  the look at a Wayland display before SDL starts, presenting
+//                through a renderer's texture, the end of a lost connection
 #pragma once
 
-#include "backend.h"
+#include "basin_explorer/platform/backend.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -31,6 +31,9 @@ struct SurfacePresenter {
     // A surface over `stage`, for window surfaces whose pixels are not
     // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
     SDL_Surface* staged;
+    // The present under way: its area, and whether it goes through the stage.
+    RECT area;
+    bool throughStage;
 };
 
 // How the window's pixels reach the screen, chosen once for each window by
@@ -70,7 +73,19 @@ struct Sdl {
 
 extern Sdl sdl;
 
-// ---- backend_sdl_x11.cpp ----------------------------------------------------
+// ---- sdl.cpp ----------------------------------------------------------------
+
+// Client pixels to one of SDL's window units: 2 on Wayland at an output
+// scale of 2, else 1.
+int pixelsPerPoint();
+
+// ---- events.cpp -------------------------------------------------------------
+
+// The BackendEvent that an SDL event of the window makes; false for one
+// that makes none.
+bool translateEvent(const SDL_Event& in, BackendEvent* event);
+
+// ---- x11.cpp ----------------------------------------------------------------
 
 // Before SDL starts: the handlers of X errors and of a lost connection.
 void installXErrorHandlers();
@@ -80,12 +95,21 @@ void endIfXWindowDestroyed(const SDL_SysWMmsg* message);
 // Whether the window's X visual can show the layer's pixels exactly; if so,
 // presents go through X from now on.
 bool prepareXPath();
-// `area` of a width x height client area to the X window.
-void putThroughX(int width, int height, RECT area);
+// A present of `area` of a width x height client area to the X window: in
+// the shared image where there is one, else through the stage.
+bool xPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void xPutBand(const RECT& band);
+void xEndPresent();
+// The window's place and size and the pointer's place, asked of the X
+// server; the window's depth, 0 when it cannot be had.
+POINT xClientOrigin();
+RECT xClientRect();
+POINT xCursorPos();
+int xWindowDepth();
 // The X path's image and GC go; the next window finds its own path.
 void forgetXPath();
 
-// ---- backend_sdl_wayland.cpp ------------------------------------------------
+// ---- wayland.cpp ------------------------------------------------------------
 
 // Before SDL starts: null when the Wayland display `name` can be connected
 // to and offers a seat; else why not, written into `why`.
@@ -96,6 +120,9 @@ void noteWaylandDisplay(void* display);
 void endIfWaylandLost();
 // A renderer for the window; false when SDL has none for it.
 bool prepareWaylandPath();
-// `area` of a width x height client area to the window, through the texture.
-void putThroughRenderer(int width, int height, RECT area);
+// A present of `area` of a width x height client area into the texture,
+// locked for it; the put draws the texture to the window.
+bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void waylandPutBand(const RECT& band);
+void waylandEndPresent();
 void forgetWaylandPath();

@@ -1,7 +1,8 @@
-// What the files of the Win32-like layer share, for them alone: the handle
-// ranges, small rectangle helpers and the few calls by which one file of the
-// layer reaches the state that another keeps. Neither the window shell nor a
-// backend includes it; they see win32.h and backend.h.
+// What the files of the layer's USER32 part share, for them alone: the
+// handle ranges and the few calls by which one file reaches the state that
+// another keeps; the surface's calls come with surface/surface.h. Neither
+// the window shell nor a backend includes it; they see win32.h and
+// backend.h.
 //
 //   messages.cpp           the queue, its retrieval order, delivery, the backend pump
 //   classes.cpp            window classes, the predefined icon and cursor, the module
@@ -11,15 +12,15 @@
 //                          shown or sized, BeginPaint and EndPaint
 //   default_processing.cpp DefWindowProcA
 //   gdi.cpp                device contexts and brushes: handles and thin calls
-//   surface.cpp            the client area's pixels and when they reach the screen
 //   errors.cpp             the last error and its texts
 //
-// On Windows only gdi.cpp and surface.cpp are built, with backend_win32.cpp:
+// On Windows only gdi.cpp is built, with the surface and backends/win32:
 // USER32 keeps the window and everything else.
 #pragma once
 
-#include "backend.h"
-#include "clock.h"
+#include "basin_explorer/clock.h"
+#include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/surface/surface.h"
 
 #include <cstdint>
 
@@ -35,36 +36,6 @@ constexpr std::uintptr_t IconHandle = 0x40000;
 constexpr std::uintptr_t CursorHandle = 0x40010;
 constexpr std::uintptr_t ModuleHandle = 0x400000;
 
-constexpr int MaxDeviceContexts = 16;
-
-inline int clampInt(int value, int low, int high)
-{
-    return value < low ? low : value > high ? high : value;
-}
-
-inline bool isEmpty(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-// The common part of two rectangles; the empty rectangle at 0 when they do
-// not overlap.
-inline RECT intersection(const RECT& a, const RECT& b)
-{
-    RECT r = {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-    if (isEmpty(r))
-        r = {0, 0, 0, 0};
-    return r;
-}
-
-// The smallest rectangle holding both.
-inline RECT boundingBox(const RECT& a, const RECT& b)
-{
-    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-
 // ---- errors.cpp -------------------------------------------------------------
 
 // Records a failure for GetLastError; detail, when given, is the text that
@@ -79,6 +50,10 @@ void resetErrors();
 LRESULT deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted);
 // Input waiting for the window goes with it; so does the state of the buttons.
 void dropInput();
+// Called before every delivery (probes.h's LayerSpy).
+typedef void (*DeliverySpy)(void* context, HWND window, UINT message, WPARAM wParam,
+                            LPARAM lParam, bool posted);
+void setDeliverySpy(DeliverySpy spy, void* context);
 void resetQueue();
 
 // ---- classes.cpp ------------------------------------------------------------
@@ -97,6 +72,8 @@ bool windowExists(HWND window);
 bool windowShown();
 // The class of the window, or -1 when there is none.
 int windowClass(HWND window);
+// The window, or null when there is none.
+HWND currentWindow();
 // The window system has given the client area a new size.
 void resizeClient(int width, int height);
 LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -119,6 +96,8 @@ void resetPainting();
 
 // ---- default_processing.cpp ------------------------------------------------
 
+// True while DefWindowProcA runs.
+bool inDefaultProcessing();
 void resetDefaultProcessing();
 
 // ---- gdi.cpp ----------------------------------------------------------------
@@ -133,44 +112,7 @@ void closePaintContext(HDC context);
 bool deviceContextClip(HDC context, RECT* clip);
 // Every device context given back.
 void closeDeviceContexts();
+int openDeviceContextCount();
+int liveBrushCount();
+// Every device context and brush given back; the surface is left as it is.
 void resetGdi();
-
-// ---- surface.cpp ------------------------------------------------------------
-
-// The pixels lie in strips of StripWidth columns, each strip row after row:
-// pixel (x, y) is StripWidth * y after the top of its column.
-constexpr int StripWidth = 8;
-
-// The client area: {0, 0, width, height}, empty when there is no window.
-RECT clientRect();
-// A client area of this size for a new window, every pixel black.
-void surfaceOpen(int width, int height);
-// The new size, keeping the pixels that stay inside (the new part is
-// black); drawing slots follow.
-void surfaceResize(int width, int height);
-// No client area any more.
-void surfaceClose();
-// What happened, for the surface to decide what reaches the screen when.
-void surfaceShown(bool shown);
-void surfaceExposed();         // the window system lost what it showed
-void surfaceContextReleased(); // a device context was given back
-void surfaceMessageHandled();  // a dispatched message's procedure returned
-void surfaceAboutToWait();     // the thread blocks until a message comes
-// The drawing slot of device context k: its clip (inside the client area)
-// and whether it takes the whole client area after a resize.
-void surfaceOpenSlot(int slot, const RECT& clip, bool followsClient);
-void surfaceCloseSlot(int slot);
-RECT surfaceSlotClip(int slot);
-// Fills rect, clipped to the slot.
-void surfaceFill(int slot, const RECT& rect, COLORREF colour);
-// Sets the pixel where it lies inside the slot's clip: the colour stored,
-// or CLR_INVALID. Any slot number is accepted; one not in use clips all.
-COLORREF surfaceSetPixel(std::uintptr_t slot, int x, int y, COLORREF colour);
-// The pixel at (x, y) inside the slot's clip, or CLR_INVALID.
-COLORREF surfacePixel(int slot, int x, int y);
-#ifdef _WIN32
-// The window's client size as USER32 gives it, when a context is opened.
-void surfaceFollowWindow(int width, int height);
-#endif
-// No client area and nothing changed; the present interval is the default.
-void resetSurface();

@@ -3,12 +3,14 @@
 // queues input, resizes, closes and quits from outside; what it queues while
 // the program waits (from its idle function) arrives as a user's actions
 // would. Not a window system of its own: everything else is the layer's,
-// and the layer's own controls (backend.h: its window, pixel and resource
-// counts, the spy on every delivered message) serve the tests as they are.
+// and the layer's probes (probes.h: its window, pixel and resource counts,
+// the spy on every delivered message), which come with this header, serve
+// the tests as they are.
 #pragma once
 
-#include "backend.h"
-#include "win32.h"
+#include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/probes.h"
+#include "basin_explorer/platform/win32.h"
 
 // A fresh layer with one window of the given client size (hidden, default
 // processing only), every pixel 0 (black), every counter 0.
@@ -19,7 +21,9 @@ HWND headlessWindow(int clientWidth, int clientHeight);
 void headlessReset();
 
 // The desktop puts the client area of a window that it places
-// (CW_USEDEFAULT) at (44, 49) on the screen.
+// (CW_USEDEFAULT) here on the screen.
+constexpr POINT HeadlessDesktopPlace = {44, 49};
+
 // The next window cannot be opened; reason is what the window system says.
 void headlessRefuseWindows(const char* reason);
 
@@ -71,3 +75,13 @@ COLORREF headlessScreenPixel(int x, int y);
 // Pixels where the screen differs from the client area's pixels (all of
 // them while the screen has another size).
 long headlessScreenDifferences();
+
+// From now on every present goes through a stage of the test's own, of
+// `stagePixels` pixels (at most StagePixels) in `format`, as a backend that
+// cannot write into the screen's memory has it: the surface writes each
+// band of whole rows there and hands it over, and the hook gets the band
+// and the stage's rows, `band`'s width apart. A row wider than the stage
+// goes nowhere. 0 pixels stops it.
+typedef void (*HeadlessBandHook)(void* context, const RECT& band, const std::uint32_t* rows);
+void headlessStageBands(int stagePixels, PixelFormat format, HeadlessBandHook hook,
+                        void* context);

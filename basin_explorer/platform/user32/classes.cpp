@@ -2,7 +2,7 @@
 // names: RegisterClassExA, the predefined icons and cursors (LoadIconA,
 // LoadCursorA) and the program's own module (GetModuleHandleA). No class
 // extra bytes, no UnregisterClass, no resources of the module's own.
-#include "layer.h"
+#include "basin_explorer/platform/user32/layer.h"
 
 #include <cstring>
 #include <strings.h>

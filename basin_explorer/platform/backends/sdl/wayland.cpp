@@ -6,7 +6,7 @@
 // window surface of its own (its window surface is a renderer's texture that
 // it uploads whole at every update), while a texture of our own takes only
 // what changed. A compositor that goes away ends the program with one line.
-// It opens no window: the window is SDL's, found in backend_sdl.cpp's state;
+// It opens no window: the window is SDL's, found in sdl.cpp's state;
 // it is no renderer of pictures, nothing but the layer's pixels is drawn.
 //
 // The window has no place on a screen that the program can learn (Wayland
@@ -20,7 +20,9 @@
 // Not implemented: presents of less than the whole texture to the
 // compositor (each present draws and swaps all of it), client areas beyond
 // the renderer's largest texture (their top-left part is shown).
-#include "backend_sdl.h"
+#include "basin_explorer/platform/backends/sdl/sdl.h"
+
+#include "basin_explorer/platform/backends/sdl/losses.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -50,7 +52,7 @@ struct WaylandSide {
 WaylandSide wayland;
 
 // The texture's pixels: 0x00RRGGBB, which every renderer of SDL takes.
-constexpr LayerPixelFormat TexturePixels = {16, 8, 0, 0};
+constexpr PixelFormat TexturePixels = {16, 8, 0, 0, 8, 8, 8};
 // The probe's answer must come within this time; a compositor that keeps it
 // longer is as good as gone for a program that must start or say why not.
 constexpr int ProbeMilliseconds = 800;
@@ -164,8 +166,8 @@ void endIfWaylandLost()
     const int error = wl_display_get_error(wayland.display);
     if (error == 0)
         return;
-    std::fprintf(stderr, "%s: lost the connection to the Wayland display \"%s\" (%s)\n",
-                 program_invocation_short_name, sdl.displayName, std::strerror(error));
+    std::fprintf(stderr, "%s: %s \"%s\" (%s)\n", program_invocation_short_name,
+                 WaylandConnectionLostText, sdl.displayName, std::strerror(error));
     _exit(1);
 }
 
@@ -188,12 +190,12 @@ bool prepareWaylandPath()
     return true;
 }
 
-void putThroughRenderer(int width, int height, RECT area)
+bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target)
 {
     endIfWaylandLost();
     WaylandSide& w = wayland;
     if (!w.renderer)
-        return;
+        return false;
     width = width < w.maxWidth ? width : w.maxWidth;
     height = height < w.maxHeight ? height : w.maxHeight;
     if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
@@ -202,7 +204,7 @@ void putThroughRenderer(int width, int height, RECT area)
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
                                       SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!w.texture)
-            return;
+            return false;
         SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
         w.textureWidth = width;
         w.textureHeight = height;
@@ -213,22 +215,37 @@ void putThroughRenderer(int width, int height, RECT area)
     if (area.bottom > height)
         area.bottom = height;
     if (area.right <= area.left || area.bottom <= area.top)
-        return;
+        return false;
     const SDL_Rect changed = {int(area.left), int(area.top), int(area.right - area.left),
                               int(area.bottom - area.top)};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(w.texture, &changed, &pixels, &pitch) != 0)
-        return;
-    layerCopyPixels(area, pixels, pitch, TexturePixels);
-    SDL_UnlockTexture(w.texture);
+        return false;
+    target->area = area;
+    target->rows = pixels;
+    target->pitch = pitch;
+    target->format = TexturePixels;
+    target->bandRows = area.bottom - area.top;
+    return true;
+}
+
+// The one band is the locked part of the texture.
+void waylandPutBand(const RECT&)
+{
+    SDL_UnlockTexture(wayland.texture);
+}
+
+void waylandEndPresent()
+{
+    WaylandSide& w = wayland;
     // The buffer shown last is not the one drawn into next: the whole
     // texture goes again, one to one from the top-left corner. Where the
     // window is already larger than the layer's client area (its size leads
     // during a pass) the rest is black until the resize is taken.
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
-    const SDL_Rect whole = {0, 0, width, height};
+    const SDL_Rect whole = {0, 0, w.textureWidth, w.textureHeight};
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &whole);
     SDL_RenderPresent(w.renderer);
     endIfWaylandLost();

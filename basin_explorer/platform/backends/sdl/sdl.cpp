@@ -1,15 +1,15 @@
 // The SDL2 backend: the layer's window as a real desktop window, on X11 or
 // on Wayland itself. This file starts SDL on a driver that can show a
-// desktop window, opens and closes the window, translates SDL's events into
-// BackendEvents and holds the backend's calls; on X11 it reads pointer and
-// window positions from the X server at the moment they are asked for. How
-// the pixels reach the screen is chosen in one place, findPresentPath, by
-// the driver that SDL started: on X11 where the visual allows (a screen of
-// depth 24 or 30) through backend_sdl_x11.cpp, else each present copies what
-// changed straight into SDL's window surface, in the surface's own pixel
-// format, and updates only that part of the window; on Wayland through a
-// renderer's texture in backend_sdl_wayland.cpp. Nothing is drawn but the
-// layer's pixels.
+// desktop window, opens and closes the window, takes SDL's events (which
+// events.cpp translates) and holds the backend's calls; it makes no call of
+// the X server itself (x11.cpp does, pointer and window positions among
+// them). How the pixels reach the screen is chosen in one place,
+// findPresentPath, by the driver that SDL started: on X11 where the visual
+// allows (a screen of depth 24 or 30) through x11.cpp, else each present has
+// the layer write what changed straight into SDL's window surface, in the
+// surface's own pixel format, and updates only that part of the window; on
+// Wayland through a renderer's texture in wayland.cpp. Nothing is drawn but
+// the layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
 // hidden), resize and expose, close requests, mouse buttons and motion, the
@@ -20,7 +20,7 @@
 // predefined cursor is the arrow), a window's place on a Wayland screen
 // (there is none to learn: the window is a screen of its own), fractional
 // output scales (SDL 2.26 has none).
-#include "backend_sdl.h"
+#include "basin_explorer/platform/backends/sdl/sdl.h"
 
 #include <SDL_syswm.h>
 
@@ -216,11 +216,63 @@ void forgetPixelSurface()
     p.surface = nullptr;
 }
 
-// One band of rows of COLORREFs in `stage` into the window surface
-// `screen`, by SDL's conversion.
-void blitBand(void* screen, const RECT& band, std::uint32_t*)
+// SDL's window surface, fetched at every present: SDL makes a new surface
+// after a size change, which it may take before the layer does (the window
+// system's size leads during a pass), so the copy keeps to what both hold.
+// Its pixels are written straight into its memory where they are 32 bits of
+// 8-bit channels (every desktop of 24 bits), else through `stage` and SDL's
+// conversion.
+bool surfacePresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
     SurfacePresenter& p = sdl.presenter;
+    SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
+    if (!screen)
+        return false;
+    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
+        changed = {0, 0, width, height};
+        p.surface = screen;
+        p.surfaceWidth = screen->w;
+        p.surfaceHeight = screen->h;
+    }
+    if (changed.right > screen->w)
+        changed.right = screen->w;
+    if (changed.bottom > screen->h)
+        changed.bottom = screen->h;
+    if (changed.right <= changed.left || changed.bottom <= changed.top)
+        return false;
+    p.area = changed;
+    target->area = changed;
+    const SDL_PixelFormat* format = screen->format;
+    p.throughStage = !(format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
+                       format->Bloss == 0);
+    if (!p.throughStage) {
+        target->rows = static_cast<char*>(screen->pixels) + std::size_t(changed.top) * screen->pitch +
+                       std::size_t(changed.left) * 4;
+        target->pitch = screen->pitch;
+        target->format = {format->Rshift, format->Gshift, format->Bshift, 0, 8, 8, 8};
+        target->bandRows = changed.bottom - changed.top;
+        return true;
+    }
+    const int areaWidth = changed.right - changed.left;
+    if (!p.staged)
+        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
+                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
+    if (!p.staged || areaWidth > StagePixels)
+        return false;
+    target->rows = sdl.stage;
+    target->pitch = areaWidth * 4;
+    target->format = ColorrefPixels;
+    target->bandRows = StagePixels / areaWidth;
+    return true;
+}
+
+// One band of rows of COLORREFs in `stage` into the window surface, by
+// SDL's conversion.
+void surfacePutBand(const RECT& band)
+{
+    SurfacePresenter& p = sdl.presenter;
+    if (!p.throughStage)
+        return;
     const int width = band.right - band.left;
     const int rows = band.bottom - band.top;
     // The staged surface's rows are `width` pixels apart for this copy.
@@ -229,31 +281,15 @@ void blitBand(void* screen, const RECT& band, std::uint32_t*)
     p.staged->pitch = width * 4;
     SDL_SetClipRect(p.staged, nullptr);
     SDL_Rect to = {int(band.left), int(band.top), width, rows};
-    SDL_BlitSurface(p.staged, nullptr, static_cast<SDL_Surface*>(screen), &to);
+    SDL_BlitSurface(p.staged, nullptr, p.surface, &to);
 }
 
-// `area` into the window surface: straight into its memory where its pixels
-// are 32 bits of 8-bit channels (every desktop of 24 bits), else through
-// `stage` and SDL's conversion.
-void putIntoSurface(SDL_Surface* screen, const RECT& area)
+void surfaceEndPresent()
 {
-    SurfacePresenter& p = sdl.presenter;
-    const SDL_PixelFormat* format = screen->format;
-    if (format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
-        format->Bloss == 0) {
-        char* first = static_cast<char*>(screen->pixels) + std::size_t(area.top) * screen->pitch +
-                      std::size_t(area.left) * 4;
-        layerCopyPixels(area, first, screen->pitch,
-                        {format->Rshift, format->Gshift, format->Bshift, 0});
-        return;
-    }
-    if (!p.staged) {
-        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
-                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
-        if (!p.staged)
-            return;
-    }
-    layerPutThroughStage(area, sdl.stage, ColorrefPixels, blitBand, screen);
+    const RECT& changed = sdl.presenter.area;
+    const SDL_Rect area = {int(changed.left), int(changed.top),
+                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
+    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }
 
 // How the window shows the layer's pixels, by the driver that SDL started:
@@ -283,48 +319,15 @@ const char* findPresentPath()
     }
     std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
                   sdl.displayName);
-    XWindowAttributes attributes;
-    if (sdl.display && XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
+    if (const int depth = xWindowDepth())
         std::snprintf(what, sizeof what,
                       "the screen's depth of %d bits on the display \"%s\" cannot show the "
                       "picture (24 or 30 can)",
-                      attributes.depth, sdl.displayName);
+                      depth, sdl.displayName);
     return failWith(what);
 }
 
-int virtualKey(SDL_Keycode key)
-{
-    if (key >= SDLK_a && key <= SDLK_z)
-        return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9)
-        return '0' + (key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12)
-        return VK_F1 + (key - SDLK_F1);
-    switch (key) {
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    default: return 0;
-    }
-}
+} // namespace
 
 // Client pixels to one of SDL's window units: on Wayland at an output scale
 // of 2 the window draws two pixels for each unit of the compositor's (SDL's
@@ -342,97 +345,6 @@ int pixelsPerPoint()
     SDL_GetWindowSizeInPixels(sdl.window, &pixelWidth, &pixelHeight);
     return width > 0 && pixelWidth >= width ? pixelWidth / width : 1;
 }
-
-bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
-{
-    switch (button.button) {
-    case SDL_BUTTON_LEFT: event->button = BackendLeft; break;
-    case SDL_BUTTON_MIDDLE: event->button = BackendMiddle; break;
-    case SDL_BUTTON_RIGHT: event->button = BackendRight; break;
-    default: return false;
-    }
-    event->kind = button.type == SDL_MOUSEBUTTONDOWN ? BackendButtonDown : BackendButtonUp;
-    // SDL's position is that of the last motion, which is stale when the
-    // window moved or shrank under a pointer that stayed still: where the
-    // pointer is now.
-    const POINT cursor = backendCursorPos();
-    const POINT origin = backendClientOrigin();
-    event->x = cursor.x - origin.x;
-    event->y = cursor.y - origin.y;
-    return true;
-}
-
-bool translateWindowEvent(const SDL_WindowEvent& window, BackendEvent* event)
-{
-    const int scale = pixelsPerPoint();
-    int width = 0;
-    int height = 0;
-    if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        // Each size that SDL reports, in turn, not only the latest.
-        width = window.data1 * scale;
-        height = window.data2 * scale;
-    } else if (sdl.onWayland) {
-        // A new output scale changes the pixels without a size of SDL's own
-        // changing; SDL tells of it with some other window event.
-        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
-    }
-    BackendEvent other = {};
-    if (window.event == SDL_WINDOWEVENT_EXPOSED)
-        other.kind = BackendExposed;
-    else if (window.event == SDL_WINDOWEVENT_CLOSE)
-        other.kind = BackendCloseRequested;
-    if (width > 0 && height > 0 && (width != sdl.clientWidth || height != sdl.clientHeight)) {
-        sdl.clientWidth = width;
-        sdl.clientHeight = height;
-        event->kind = BackendResized;
-        event->width = width;
-        event->height = height;
-        // The event itself comes next.
-        sdl.pending = other;
-        return true;
-    }
-    *event = other;
-    return other.kind != BackendNoEvent;
-}
-
-// SDL_QUIT follows the close of the last window; the close itself is what
-// the layer acts on, so SDL_QUIT and everything else untranslated is dropped.
-bool translate(const SDL_Event& in, BackendEvent* event)
-{
-    *event = {};
-    switch (in.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        // SDL decides from the last motion whether a press fell inside the
-        // window; after the window shrank under a still pointer it gives the
-        // press no window at all. SDL takes presses from X for its own
-        // windows alone, so there one without a window is the window's too.
-        // (A Wayland compositor tells the pointer's surface with each enter.)
-        return (in.button.windowID == sdl.windowId || (sdl.display && in.button.windowID == 0)) &&
-               translateButton(in.button, event);
-    case SDL_MOUSEMOTION:
-        if (in.motion.windowID != sdl.windowId)
-            return false;
-        event->kind = BackendPointerMoved;
-        event->x = in.motion.x * pixelsPerPoint();
-        event->y = in.motion.y * pixelsPerPoint();
-        return true;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (in.key.windowID != sdl.windowId)
-            return false;
-        event->kind = in.type == SDL_KEYDOWN ? BackendKeyDown : BackendKeyUp;
-        event->key = virtualKey(in.key.keysym.sym);
-        event->repeat = in.key.repeat != 0;
-        return event->key != 0;
-    case SDL_WINDOWEVENT:
-        return in.window.windowID == sdl.windowId && translateWindowEvent(in.window, event);
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
                               int x, int y, int* clientWidth, int* clientHeight)
@@ -506,48 +418,19 @@ void backendCloseWindow()
     sdl.display = nullptr;
 }
 
-// Asked of the X server at each call: SDL's own idea of the window position
-// lags behind until its events are pumped.
 POINT backendClientOrigin()
 {
-    if (sdl.display) {
-        int x = 0;
-        int y = 0;
-        ::Window child;
-        XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x,
-                              &y, &child);
-        return {x, y};
-    }
+    if (sdl.display)
+        return xClientOrigin();
     // On Wayland the window is a screen of its own: its outer corner, the
     // layer's fixed frame around the client area, is the origin.
     return {WindowFrame.left, WindowFrame.top};
 }
 
-// The origin and the size in one look: the server is held for the two
-// requests, so that no move or resize by another client (a window manager
-// dragging the top-left corner) falls between them.
 RECT backendClientRect()
 {
-    if (sdl.display) {
-        XGrabServer(sdl.display);
-        int x = 0;
-        int y = 0;
-        ::Window child;
-        XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x,
-                              &y, &child);
-        ::Window root;
-        int parentX = 0;
-        int parentY = 0;
-        unsigned width = 0;
-        unsigned height = 0;
-        unsigned border = 0;
-        unsigned depth = 0;
-        XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height,
-                     &border, &depth);
-        XUngrabServer(sdl.display);
-        XFlush(sdl.display);
-        return {x, y, x + LONG(width), y + LONG(height)};
-    }
+    if (sdl.display)
+        return xClientRect();
     // On Wayland SDL's record of the size, which it keeps as the compositor
     // configures the window, at the window's own place.
     const POINT origin = backendClientOrigin();
@@ -558,22 +441,10 @@ RECT backendClientRect()
     return {origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
-// SDL_GetGlobalMouseState is cached on X11 and was seen stale after
-// synthetic input; XQueryPointer asks the server.
 POINT backendCursorPos()
 {
-    if (sdl.display) {
-        ::Window root;
-        ::Window child;
-        int rootX = 0;
-        int rootY = 0;
-        int windowX = 0;
-        int windowY = 0;
-        unsigned int mask = 0;
-        XQueryPointer(sdl.display, sdl.xWindow, &root, &child, &rootX, &rootY, &windowX, &windowY,
-                      &mask);
-        return {rootX, rootY};
-    }
+    if (sdl.display)
+        return xCursorPos();
     // On Wayland the compositor tells the pointer only in its events: the
     // last position they gave, freshly pumped, in the window's place.
     SDL_PumpEvents();
@@ -605,42 +476,41 @@ bool backendNextEvent(BackendEvent* event, bool wait)
         } else if (!SDL_PollEvent(&in)) {
             return false;
         }
-        if (translate(in, event))
+        if (translateEvent(in, event))
             return true;
     }
 }
 
-void backendPresent(int width, int height, RECT changed)
+bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
-    SurfacePresenter& p = sdl.presenter;
+    *target = {};
     if (!sdl.window || width <= 0 || height <= 0)
-        return;
+        return false;
     switch (sdl.path) {
-    case PresentThroughX: putThroughX(width, height, changed); return;
-    case PresentThroughRenderer: putThroughRenderer(width, height, changed); return;
-    case PresentIntoSurface: break;
+    case PresentThroughX: return xPresentTarget(width, height, changed, target);
+    case PresentThroughRenderer: return waylandPresentTarget(width, height, changed, target);
+    case PresentIntoSurface: return surfacePresentTarget(width, height, changed, target);
+    case NoPresentPath: return false;
+    }
+    return false;
+}
+
+void backendPutBand(const RECT& band)
+{
+    switch (sdl.path) {
+    case PresentThroughX: xPutBand(band); return;
+    case PresentThroughRenderer: waylandPutBand(band); return;
+    case PresentIntoSurface: surfacePutBand(band); return;
     case NoPresentPath: return;
     }
-    // Fetched at every present: SDL makes a new surface after a size change,
-    // which it may take before the layer does (the window system's size
-    // leads during a pass), so the copy keeps to what both hold.
-    SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
-    if (!screen)
-        return;
-    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
-        changed = {0, 0, width, height};
-        p.surface = screen;
-        p.surfaceWidth = screen->w;
-        p.surfaceHeight = screen->h;
+}
+
+void backendEndPresent()
+{
+    switch (sdl.path) {
+    case PresentThroughX: xEndPresent(); return;
+    case PresentThroughRenderer: waylandEndPresent(); return;
+    case PresentIntoSurface: surfaceEndPresent(); return;
+    case NoPresentPath: return;
     }
-    if (changed.right > screen->w)
-        changed.right = screen->w;
-    if (changed.bottom > screen->h)
-        changed.bottom = screen->h;
-    if (changed.right <= changed.left || changed.bottom <= changed.top)
-        return;
-    putIntoSurface(screen, changed);
-    const SDL_Rect area = {int(changed.left), int(changed.top),
-                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
-    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }

@@ -1,13 +1,12 @@
 // The NEON path of the vector Newton kernel, for 64-bit ARM: four lanes per
 // vector, the floats in one 128-bit register and the doubles in two.
-// Advanced SIMD is part of every aarch64 processor, so the path needs no
-// question at run time and is compiled with the default flags. It is not
-// the fused-multiply-add code a compiler would write by default: the build's
-// -ffp-contract=off keeps every product and sum rounded apart (a test reads
-// this unit's object for fmla, fmadd, fmls and fmsub), and FCVTN narrows
-// with the rounding of the scalar conversion, to nearest even, subnormals
-// kept (Linux leaves the flush-to-zero bit clear). Elsewhere the unit
-// compiles to empty stubs that are never chosen.
+// Advanced SIMD is part of every aarch64 processor, so the path is compiled
+// with the default flags and needs no question at run time. The build's
+// -ffp-contract=off keeps every product and sum rounded apart: no fmla or
+// fmadd, which GCC otherwise writes for a * b + c (a test reads the linked
+// program for them). FCVTN narrows as the scalar conversion does, to
+// nearest even with subnormals kept (Linux leaves flush-to-zero off).
+// Other processors compile this unit to stubs that are never chosen.
 #include "newton_vector.h"
 
 #if defined(__aarch64__) && defined(__ARM_NEON)
@@ -24,10 +23,12 @@ struct Doubles {
 typedef float32x4_t Floats;
 typedef int32x4_t Counts;
 constexpr int LaneCount = 4;
-// Four vectors side by side, as on x86-64. Not timed on hardware yet (under
-// emulation every path runs lane by lane); at four, iterateGroup keeps its
-// working set in the 32 vector registers.
-constexpr int Interleave = 4;
+// Two vectors side by side: each double operation is two instructions, so
+// that is four independent register chains per statement, as the x86-64
+// paths have. Chosen from the compiled code, not timed (emulation runs every
+// path lane by lane): at four, iterateGroup's working set outgrows the 32
+// vector registers, and GCC 12 spills three times as many of them.
+constexpr int Interleave = 2;
 
 inline uint32x4_t bitsOf(Floats x)
 {

@@ -1,13 +1,26 @@
-# add_unit_test(NAME source... LIBS lib...): one GoogleTest executable,
-# registered with CTest under the label "unit" (the set the asan build runs).
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+# add_unit_test(NAME source... LIBS lib...): one GoogleTest executable,
+# registered with CTest under the label "unit" (the set the asan build runs).
+# A cross build runs them under its emulator, less the cases that emulation
+# does not fit: the vector kernel against iterateNewton over ten million
+# starts (a minute and a half there; the other cases of the same table and
+# the digests cover every lane), the headless pass beyond 8K (minutes), and
+# the count of the process's threads, where qemu-user adds one of its own.
+set(NotEmulatedUnitTests
+    "*TenMillionStarts*:*AClientAreaBeyond8K*:*EveryThreadOfTheProcessOnOneCore*")
 
 function(add_unit_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  if(CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${NotEmulatedUnitTests}"
+                         PROPERTIES LABELS unit)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  endif()
 endfunction()
 
 # add_program_test(NAME source... LIBS lib... PROGRAMS target... DEFINES def...

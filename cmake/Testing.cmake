@@ -1,3 +1,6 @@
+# How tests are registered with CTest: GoogleTest unit tests, tests that
+# drive the real programs (natively, or under a cross build's emulator), and
+# the web edition's browser tests.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

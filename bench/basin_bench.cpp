@@ -56,6 +56,21 @@ std::string caseName(const char* pass, const Size& size)
            std::to_string(size.height);
 }
 
+// The vector kernel's name as the table after the run prints it.
+const char* isaName(NewtonIsa isa)
+{
+    switch (isa) {
+    case NewtonIsaSse2:
+        return "SSE2";
+    case NewtonIsaAvx2:
+        return "AVX2";
+    case NewtonIsaNeon:
+        return "NEON";
+    default:
+        return "plain";
+    }
+}
+
 void renderPass(benchmark::State& state, Mode mode, Size size)
 {
     currentView = {0.0f, 0.0f, 1.0f};
@@ -307,10 +322,7 @@ private:
     void printRatios() const
     {
         std::printf("\nSpeed-up over the plain pass, same run (vector kernel: %s, %d workers):\n",
-                    bestNewtonIsa() == NewtonIsaAvx2   ? "AVX2"
-                    : bestNewtonIsa() == NewtonIsaSse2 ? "SSE2"
-                                                       : "plain",
-                    workerCount());
+                    isaName(bestNewtonIsa()), workerCount());
         for (const Size& size : sizes) {
             const auto plain = times.find(caseName("plain", size));
             if (plain == times.end())

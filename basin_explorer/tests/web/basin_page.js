@@ -64,14 +64,14 @@ function expectedPicture(width, height, clicks) {
 }
 
 // The canvas's backing store is its CSS size times the ratio, and the
-// screen shows it one to one: in the canvas's box in device pixels, the
+// screen shows it one to one (read from the whole viewport's shot): in the canvas's box in device pixels, the
 // render pass's picture at that size, pixel for pixel.
 async function expectCanvas(page, state, clicks, caption) {
   const box = clientBox(state);
   for (const [k, side] of [[0, 'width'], [1, 'height']])
     assert.ok(Math.abs(state.backing[k] - state.css[side] * state.ratio) < 1,
               `${caption}: ${state.backing[k]} device pixels of ${side} for ${state.css[side]} CSS pixels at ${state.ratio}`);
-  const picture = await web.devicePixels(page, box, state.ratio);
+  const picture = await web.viewportDevicePixels(page, box);
   assert.deepEqual([picture.width, picture.height], state.backing, `${caption}: the shot's size`);
   const difference = web.firstDifference(picture.rgba, expectedPicture(box.width, box.height, clicks), box.width);
   assert.equal(difference, null, `${caption}: ${difference}`);

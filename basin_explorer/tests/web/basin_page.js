@@ -37,9 +37,8 @@ async function canvasState(page) {
 }
 
 // The canvas's box in screen coordinates: its CSS box times the ratio. The
-// page's lengths make its corner a whole device pixel at the usual ratios
-// (1, 1.5, 2); at a zoom level that puts it between two, the browser draws
-// it from the nearer one.
+// page puts its corner at a whole device pixel; the product, in floating
+// point, may be a hair off it.
 function clientBox(state) {
   const left = Math.round(state.css.left * state.ratio);
   const top = Math.round(state.css.top * state.ratio);

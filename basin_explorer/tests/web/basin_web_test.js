@@ -153,8 +153,8 @@ describe('basin_explorer in the browser', () => {
   // and 2: devicePixelRatio is their product as the browser holds it, in
   // single precision (0.8999999761581421 at 90 %). At each the screen must
   // show the canvas one to one, at start-up and after a click at a device
-  // pixel: a backing store of the right size that the browser resamples
-  // shows up in the screenshot.
+  // pixel, and after a resize: a backing store of the right size that the
+  // browser resamples shows up in the screenshot.
   const zoomFactors = [0.25, 1 / 3, 0.5, 2 / 3, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5];
   const zooms = [];
   for (const screen of [1, 1.25, 1.5, 2]) {
@@ -175,7 +175,14 @@ describe('basin_explorer in the browser', () => {
           await expectCanvas(page, start, [], `${caption}, start-up`);
           const [width, height] = start.backing;
           const clicks = [await clickCanvas(page, start, 'left', Math.floor(width * 0.7), Math.floor(height * 0.3))];
-          await expectCanvas(page, await settled(page, start.waits), clicks, `${caption}, after a click`);
+          const clicked = await settled(page, start.waits);
+          await expectCanvas(page, clicked, clicks, `${caption}, after a click`);
+          // The canvas then fills its container, as much of it as shows
+          // one to one.
+          await page.setViewport({...viewport, width: 611, height: 457});
+          const resized = await settled(page, clicked.waits);
+          assert.notDeepEqual(resized.backing, clicked.backing, `${caption}: a new size after the resize`);
+          await expectCanvas(page, resized, clicks, `${caption}, after a resize`);
         });
       } catch (error) {
         failures.push(error.message.split('\n')[0]);

@@ -2,7 +2,7 @@
 # when they are missing. As root it runs apt-get (update once, then install);
 # otherwise it prints the exact command and stops.
 
-# dpkg-dev: the build reads packaging/changelog with dpkg-parsechangelog.
+# dpkg-dev: the build reads packaging/debian/changelog with dpkg-parsechangelog.
 BuildPackages="cmake g++ make pkg-config dpkg-dev libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
 # The Debian package's tests build it (with dpkg-dev's dpkg-shlibdeps; CPack
 # finds the binaries with file) and check it with lintian, appstreamcli and

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "basin_explorer/tests/x_picture.h"
-#include "desktop/tests/desktop_entry.h"
+#include "packaging/desktop/tests/desktop_entry.h"
 #include "tools/icons/icon_files.h"
 #include "tools/testing/x_session.h"
 

@@ -44,7 +44,7 @@ foreach(index RANGE 1 ${last} 2)
   string(APPEND VisualisersDeleteShortcuts "  Delete \"$SMPROGRAMS\\$0\\${shortcut}.lnk\"\n")
 endforeach()
 set(installerSteps ${CMAKE_BINARY_DIR}/installer_steps.nsh)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/installer_steps.nsh.in ${installerSteps}
+configure_file(${CMAKE_CURRENT_LIST_DIR}/installer_steps.nsh.in ${installerSteps}
                @ONLY)
 # The steps' section comes first, so it runs before the template's.
 set(CPACK_NSIS_DEFINES "${CPACK_NSIS_DEFINES}\n!include '${installerSteps}'")

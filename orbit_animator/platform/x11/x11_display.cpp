@@ -5,7 +5,7 @@
 // display ended with Xlib's lines and a stray one from Mesa's exit handlers,
 // a window destroyed by another client or a refused context with Xlib's
 // seven-line report of the failed request.
-#include "x11_display.h"
+#include "../platform.h"
 
 // freeglut.h: GLUT and freeglut's extensions, glutInitErrorFunc among them.
 #include <GL/freeglut.h>

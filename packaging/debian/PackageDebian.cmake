@@ -3,7 +3,9 @@
 # DEB generator. It holds everything the install rules put under /usr (the
 # programs, menu entries, icons, manual pages, AppStream metadata) and the
 # component "debian" (copyright and changelog). Dependencies are read from
-# the binaries by dpkg-shlibdeps (Debian's dpkg-dev).
+# the binaries by dpkg-shlibdeps (Debian's dpkg-dev). Included by
+# packaging/CMakeLists.txt; the install rules of the package's own files are
+# this folder's CMakeLists.txt.
 set(DebianPackageName visualisers)
 set(DebianRevision 1)
 set(DebianPackageVersion ${PROJECT_VERSION}-${DebianRevision})
@@ -16,21 +18,21 @@ set(AppStreamIdPrefix org.visualisers)
 find_program(DPKG_PARSECHANGELOG_COMMAND dpkg-parsechangelog)
 if(NOT DPKG_PARSECHANGELOG_COMMAND)
   message(FATAL_ERROR "dpkg-parsechangelog (Debian's dpkg-dev) is needed to read "
-                      "packaging/changelog")
+                      "packaging/debian/changelog")
 endif()
 foreach(field Source Version Maintainer Timestamp)
   execute_process(COMMAND ${DPKG_PARSECHANGELOG_COMMAND}
-                          -l ${PROJECT_SOURCE_DIR}/packaging/changelog -S ${field}
+                          -l ${CMAKE_CURRENT_LIST_DIR}/changelog -S ${field}
                   OUTPUT_VARIABLE changelog${field} OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE parsed)
   if(NOT parsed EQUAL 0 OR changelog${field} STREQUAL "")
-    message(FATAL_ERROR "packaging/changelog: dpkg-parsechangelog finds no ${field} "
+    message(FATAL_ERROR "packaging/debian/changelog: dpkg-parsechangelog finds no ${field} "
                         "in its latest entry")
   endif()
 endforeach()
 if(NOT changelogSource STREQUAL DebianPackageName OR
    NOT changelogVersion STREQUAL DebianPackageVersion)
-  message(FATAL_ERROR "packaging/changelog begins with an entry for ${changelogSource} "
+  message(FATAL_ERROR "packaging/debian/changelog begins with an entry for ${changelogSource} "
                       "${changelogVersion}, not for ${DebianPackageName} ${DebianPackageVersion}")
 endif()
 set(DebianMaintainer "${changelogMaintainer}")
@@ -51,7 +53,7 @@ endif()
 set(DebianPackageFile
     ${CMAKE_BINARY_DIR}/${DebianPackageName}_${DebianPackageVersion}_${DebianArchitecture}.deb)
 
-add_subdirectory(packaging)
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR})
 if(NOT DebianArchitecture)
   message(STATUS "No dpkg: the Debian package cannot be built here")
   return()

@@ -1,5 +1,7 @@
 # add_unit_test(NAME source... LIBS lib...): one GoogleTest executable,
-# registered with CTest under the label "unit" (the set the asan build runs).
+# registered with CTest under the label "unit" (the set the asan build runs),
+# each case with a timeout of 60 s: a unit test takes a few seconds at most,
+# and a hang is then reported within a minute, not after CTest's 1500 s.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -7,7 +9,7 @@ function(add_unit_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit TIMEOUT 60)
 endfunction()
 
 # add_program_test(NAME source... LIBS lib... PROGRAMS target... DEFINES def...

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -172,6 +173,160 @@ TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)
 TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
 {
     expectPicture(InitialView, "start-up");
+    expectClosedWithExitCode0();
+}
+
+// The memory the program holds as its window grows through large sizes
+// and shrinks again, read from /proc (VmHWM: the peak so far; VmRSS: now):
+// while it grows, at most the pixels and the server's shared image of the
+// largest size plus MemorySlackBytes; once it has shrunk and waited a second
+// without input, what the size it has now needs, plus IdleBaseBytes (some
+// twice a fresh start's), and the wait for that second took next to no
+// processor time (no loop of polls). The picture is checked after the memory went back,
+// and after the window is uncovered and clicked: what was given back must
+// not be what the window still shows.
+class WindowGuiMemory : public WindowGuiTest {
+protected:
+    const char* screen() const override { return "8192x4608x24"; }
+};
+
+constexpr long MemorySlackBytes = 32L << 20;
+// Processor time while the program waits idle: a loop that polls for
+// events would take most of the wait.
+constexpr double IdleCpuSeconds = 0.2;
+constexpr long IdleBaseBytes = 48L << 20;
+// The program's pixels and the server image: four bytes a pixel each.
+constexpr long framesBytes(int width, int height)
+{
+    return 2 * 4L * width * height;
+}
+
+struct MemoryStep {
+    int width;
+    int height;
+    bool idle; // waits a second and a half after the picture, for the memory to go back
+};
+
+constexpr MemoryStep MemorySteps[] = {
+    {1920, 1080, false}, {3840, 2160, false}, {8000, 4400, false},
+    {7680, 4320, false}, {8000, 4400, false}, {1920, 1080, true},
+    {8000, 4400, false}, {300, 300, true},
+};
+
+// User and system time of the process so far, from /proc/PID/stat.
+double cpuSeconds(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command's name, which is in parentheses.
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    // utime and stime are fields 14 and 15; the state, field 3, comes first.
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+        if (k == 14)
+            user = std::stoull(field);
+        if (k == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Returns once the window's pixels have not changed for `quietSeconds`
+// (the pass and its presents are over), or after `limitSeconds`.
+void waitUntilStill(Display* display, int damageEventBase, double quietSeconds,
+                    double limitSeconds)
+{
+    const double start = monotonicSeconds();
+    double last = start;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify)
+                last = monotonicSeconds();
+        }
+        const double now = monotonicSeconds();
+        if (now - last >= quietSeconds || now - start >= limitSeconds)
+            return;
+        struct pollfd ready = {ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, 20);
+    }
+}
+
+TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
+{
+    Display* x = session.connection;
+    expectPicture(InitialView, "start-up");
+    int damageEventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(x, &damageEventBase, &errorBase)) << "no DAMAGE";
+    const Damage damage = XDamageCreate(x, window, XDamageReportRawRectangles);
+    std::printf("start: VmHWM %ld kB, VmRSS %ld kB\n", statusKilobytes(program.pid, "VmHWM"),
+                statusKilobytes(program.pid, "VmRSS"));
+    long largest = 0;
+    for (const MemoryStep& step : MemorySteps) {
+        XMoveResizeWindow(x, window, 0, 0, unsigned(step.width), unsigned(step.height));
+        XSync(x, False);
+        waitUntilStill(x, damageEventBase, 0.4, 60);
+        const Geometry area = client();
+        ASSERT_EQ(area.width, step.width);
+        ASSERT_EQ(area.height, step.height);
+        largest = std::max(largest, framesBytes(step.width, step.height));
+        long rss = statusKilobytes(program.pid, "VmRSS");
+        const long idleLimitKb = (IdleBaseBytes + framesBytes(step.width, step.height)) >> 10;
+        double waited = 0;
+        double cpu = 0;
+        if (step.idle) {
+            // Nothing happens to the window meanwhile: the program is idle.
+            const double start = monotonicSeconds();
+            const double cpuBefore = cpuSeconds(program.pid);
+            while (rss > idleLimitKb && monotonicSeconds() - start < 5) {
+                sleepFor(0.1);
+                rss = statusKilobytes(program.pid, "VmRSS");
+            }
+            waited = monotonicSeconds() - start;
+            cpu = cpuSeconds(program.pid) - cpuBefore;
+        }
+        const long peak = statusKilobytes(program.pid, "VmHWM");
+        std::printf("%d x %d%s: VmHWM %ld kB, VmRSS %ld kB", step.width, step.height,
+                    step.idle ? " idle" : "", peak, rss);
+        if (step.idle)
+            std::printf(" (%.2f s after the pass, %.3f s of processor time)", waited, cpu);
+        std::printf("\n");
+        EXPECT_LE(peak, (largest + MemorySlackBytes) >> 10)
+            << "VmHWM at " << step.width << " x " << step.height;
+        if (step.idle) {
+            EXPECT_LE(rss, idleLimitKb) << "VmRSS " << waited << " s after the window went still at "
+                                        << step.width << " x " << step.height;
+            EXPECT_LE(cpu, IdleCpuSeconds) << "processor time in " << waited << " s of waiting";
+            expectPicture(InitialView, "after the memory went back");
+        }
+    }
+    XDamageDestroy(x, damage);
+    // A window of another client over the picture and away again: the
+    // program shows what it kept.
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    const Window cover = XCreateWindow(x, DefaultRootWindow(x), 10, 10, 200, 200, 0,
+                                       CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    XDestroyWindow(x, cover);
+    XSync(x, False);
+    expectPicture(InitialView, "uncovered after the memory went back");
+    const Geometry area = client();
+    const int clickX = area.x + 100;
+    const int clickY = area.y + 120;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
+                                             std::to_string(clickY) + " click 1"));
+    expectPicture(clickedView(InitialView, area, clickX, clickY, zoomIn),
+                  "a click after the memory went back");
     expectClosedWithExitCode0();
 }
 

@@ -9,6 +9,7 @@
 #include "clicked_view.h"
 #include "headless_run.h"
 #include "picture.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 
 namespace {
 
-// The headless desktop puts the client area of the 300 x 300 window at (44, 49).
-constexpr int ClientLeft = 44;
-constexpr int ClientTop = 49;
-constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
-constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Watch {
     int presents;

@@ -11,6 +11,7 @@
 #include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -160,16 +161,6 @@ void appendClick(std::vector<Expected>& sequence, const Click& click)
     sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), checked, 0, point});
 }
 
-// The outer rectangle that a frame recalculation proposes for a client area
-// of width x height at the headless desktop's place, (44, 49).
-RECT outerFor(int width, int height)
-{
-    const LONG left = 44 - WindowFrame.left;
-    const LONG top = 49 - WindowFrame.top;
-    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
-            top + WindowFrame.top + height + WindowFrame.bottom};
-}
-
 // The frame recalculation of one size change, as the layer sends it.
 Expected recalculationTo(const MessageLog& log, int width, int height)
 {
@@ -188,8 +179,7 @@ void appendPairOf(std::vector<Expected>& sequence, const Expected& recalculation
 // Start-up: the recalculation of the 300 x 300 window, then its pair.
 std::vector<Expected> startUpSequence(const MessageLog& log)
 {
-    const RECT outer = outerFor(300 - WindowFrame.left - WindowFrame.right,
-                                300 - WindowFrame.top - WindowFrame.bottom);
+    const RECT outer = outerFor(ClientWidth, ClientHeight);
     const Expected recalculation = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE,
                                     recalculationProposing(log, outer)};
     std::vector<Expected> sequence = {recalculation};

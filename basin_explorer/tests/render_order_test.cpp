@@ -308,8 +308,6 @@ TEST(FastPass, PassesBackToBackEachSeeTheirOwnView)
 
 // ---- Disturbed passes -------------------------------------------------------
 
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
-
 bool usesWorkers(const Pass& pass)
 {
     return (pass.fastest || pass.onWorkers) && newtonIsaSupported(pass.isa);

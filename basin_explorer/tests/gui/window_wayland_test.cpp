@@ -9,6 +9,7 @@
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
+#include "basin_explorer/platform/backends/sdl/losses.h"
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/weston_session.h"
@@ -258,8 +259,7 @@ protected:
         const bool ended = waitForExit(program, GivesUpSeconds, status);
         const std::string errors = readStderr(program);
         stopWeston(weston);
-        return brokenWaylandPromise(ended, status, errors,
-                                    "lost the connection to the Wayland display");
+        return brokenWaylandPromise(ended, status, errors, WaylandConnectionLostText);
     }
 };
 

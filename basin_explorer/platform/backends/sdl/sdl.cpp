@@ -1,15 +1,15 @@
 // The SDL2 backend: the layer's window as a real desktop window, on X11 or
 // on Wayland itself. This file starts SDL on a driver that can show a
-// desktop window, opens and closes the window, translates SDL's events into
-// BackendEvents and holds the backend's calls; it makes no call of the X
-// server itself (x11.cpp does, pointer and window positions among them).
-// How the pixels reach the screen is chosen in one place, findPresentPath,
-// by the driver that SDL started: on X11 where the visual allows (a screen
-// of depth 24 or 30) through x11.cpp, else each present has the layer write
-// what changed straight into SDL's window surface, in the surface's own
-// pixel format, and updates only that part of the window; on Wayland
-// through a renderer's texture in wayland.cpp. Nothing is drawn but the
-// layer's pixels.
+// desktop window, opens and closes the window, takes SDL's events (which
+// events.cpp translates) and holds the backend's calls; it makes no call of
+// the X server itself (x11.cpp does, pointer and window positions among
+// them). How the pixels reach the screen is chosen in one place,
+// findPresentPath, by the driver that SDL started: on X11 where the visual
+// allows (a screen of depth 24 or 30) through x11.cpp, else each present has
+// the layer write what changed straight into SDL's window surface, in the
+// surface's own pixel format, and updates only that part of the window; on
+// Wayland through a renderer's texture in wayland.cpp. Nothing is drawn but
+// the layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
 // hidden), resize and expose, close requests, mouse buttons and motion, the
@@ -327,39 +327,7 @@ const char* findPresentPath()
     return failWith(what);
 }
 
-int virtualKey(SDL_Keycode key)
-{
-    if (key >= SDLK_a && key <= SDLK_z)
-        return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9)
-        return '0' + (key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12)
-        return VK_F1 + (key - SDLK_F1);
-    switch (key) {
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    default: return 0;
-    }
-}
+} // namespace
 
 // Client pixels to one of SDL's window units: on Wayland at an output scale
 // of 2 the window draws two pixels for each unit of the compositor's (SDL's
@@ -377,97 +345,6 @@ int pixelsPerPoint()
     SDL_GetWindowSizeInPixels(sdl.window, &pixelWidth, &pixelHeight);
     return width > 0 && pixelWidth >= width ? pixelWidth / width : 1;
 }
-
-bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
-{
-    switch (button.button) {
-    case SDL_BUTTON_LEFT: event->button = BackendLeft; break;
-    case SDL_BUTTON_MIDDLE: event->button = BackendMiddle; break;
-    case SDL_BUTTON_RIGHT: event->button = BackendRight; break;
-    default: return false;
-    }
-    event->kind = button.type == SDL_MOUSEBUTTONDOWN ? BackendButtonDown : BackendButtonUp;
-    // SDL's position is that of the last motion, which is stale when the
-    // window moved or shrank under a pointer that stayed still: where the
-    // pointer is now.
-    const POINT cursor = backendCursorPos();
-    const POINT origin = backendClientOrigin();
-    event->x = cursor.x - origin.x;
-    event->y = cursor.y - origin.y;
-    return true;
-}
-
-bool translateWindowEvent(const SDL_WindowEvent& window, BackendEvent* event)
-{
-    const int scale = pixelsPerPoint();
-    int width = 0;
-    int height = 0;
-    if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        // Each size that SDL reports, in turn, not only the latest.
-        width = window.data1 * scale;
-        height = window.data2 * scale;
-    } else if (sdl.onWayland) {
-        // A new output scale changes the pixels without a size of SDL's own
-        // changing; SDL tells of it with some other window event.
-        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
-    }
-    BackendEvent other = {};
-    if (window.event == SDL_WINDOWEVENT_EXPOSED)
-        other.kind = BackendExposed;
-    else if (window.event == SDL_WINDOWEVENT_CLOSE)
-        other.kind = BackendCloseRequested;
-    if (width > 0 && height > 0 && (width != sdl.clientWidth || height != sdl.clientHeight)) {
-        sdl.clientWidth = width;
-        sdl.clientHeight = height;
-        event->kind = BackendResized;
-        event->width = width;
-        event->height = height;
-        // The event itself comes next.
-        sdl.pending = other;
-        return true;
-    }
-    *event = other;
-    return other.kind != BackendNoEvent;
-}
-
-// SDL_QUIT follows the close of the last window; the close itself is what
-// the layer acts on, so SDL_QUIT and everything else untranslated is dropped.
-bool translate(const SDL_Event& in, BackendEvent* event)
-{
-    *event = {};
-    switch (in.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        // SDL decides from the last motion whether a press fell inside the
-        // window; after the window shrank under a still pointer it gives the
-        // press no window at all. SDL takes presses from X for its own
-        // windows alone, so there one without a window is the window's too.
-        // (A Wayland compositor tells the pointer's surface with each enter.)
-        return (in.button.windowID == sdl.windowId || (sdl.display && in.button.windowID == 0)) &&
-               translateButton(in.button, event);
-    case SDL_MOUSEMOTION:
-        if (in.motion.windowID != sdl.windowId)
-            return false;
-        event->kind = BackendPointerMoved;
-        event->x = in.motion.x * pixelsPerPoint();
-        event->y = in.motion.y * pixelsPerPoint();
-        return true;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (in.key.windowID != sdl.windowId)
-            return false;
-        event->kind = in.type == SDL_KEYDOWN ? BackendKeyDown : BackendKeyUp;
-        event->key = virtualKey(in.key.keysym.sym);
-        event->repeat = in.key.repeat != 0;
-        return event->key != 0;
-    case SDL_WINDOWEVENT:
-        return in.window.windowID == sdl.windowId && translateWindowEvent(in.window, event);
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
                               int x, int y, int* clientWidth, int* clientHeight)
@@ -607,7 +484,7 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
         } else if (!SDL_PollEvent(&in)) {
             return false;
         }
-        if (translate(in, event))
+        if (translateEvent(in, event))
             return true;
     }
 }

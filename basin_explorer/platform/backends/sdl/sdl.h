@@ -1,10 +1,11 @@
-// What the three files of the SDL backend share, for them alone: the state
+// What the four files of the SDL backend share, for them alone: the state
 // that sdl.cpp keeps (the window, its X11 connection, the window surface
 // last drawn into, the stage) and the calls of the X11 and Wayland sides.
 // Not for the layer, which sees backend.h, nor for the other backends.
 //
-//   sdl.cpp      SDL's start-up and driver choice, the window, events and
-//                their translation, the backend calls
+//   sdl.cpp      SDL's start-up and driver choice, the window, the backend
+//                calls
+//   events.cpp   SDL's events turned into BackendEvents
 //   x11.cpp      presenting through X: the visual's pixel format, the image
 //                shared with the server, XPutImage in pieces; the X
 //                connection's error handlers
@@ -72,7 +73,19 @@ struct Sdl {
 
 extern Sdl sdl;
 
-// ---- x11.cpp ----------------------------------------------------
+// ---- sdl.cpp ----------------------------------------------------------------
+
+// Client pixels to one of SDL's window units: 2 on Wayland at an output
+// scale of 2, else 1.
+int pixelsPerPoint();
+
+// ---- events.cpp -------------------------------------------------------------
+
+// The BackendEvent that an SDL event of the window makes; false for one
+// that makes none.
+bool translateEvent(const SDL_Event& in, BackendEvent* event);
+
+// ---- x11.cpp ----------------------------------------------------------------
 
 // Before SDL starts: the handlers of X errors and of a lost connection.
 void installXErrorHandlers();
@@ -99,7 +112,7 @@ int xWindowDepth();
 // The X path's image and GC go; the next window finds its own path.
 void forgetXPath();
 
-// ---- wayland.cpp ------------------------------------------------
+// ---- wayland.cpp ------------------------------------------------------------
 
 // Before SDL starts: null when the Wayland display `name` can be connected
 // to and offers a seat; else why not, written into `why`.

@@ -333,11 +333,11 @@ TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
 // The same real program on other X screens, one table: the start-up
 // picture, a click's picture, and a long pass watched from outside with X
 // DAMAGE: a present in the middle of the pass covers only the columns that
-// changed, and what it showed is the pass's own picture there. At depth 16
-// the window shows the picture through SDL's window surface (the colours
-// cut to the visual's 5 and 6 bits), through the window's own colour map as
-// a user sees it; at depth 8 no exact picture can be had and the program
-// says so in one line. One client area beyond 8K UHD, as a desktop over
+// changed, and what it showed is the pass's own picture there. At depths 15
+// and 16 the window shows the picture through SDL's window surface (the
+// colours cut to the visual's 5 and 6 bits), through the window's own
+// colour map as a user sees it; at depth 8 no exact picture can be had and
+// the program says so in one line that names the depths that can. One client area beyond 8K UHD, as a desktop over
 // several screens gives it, shows its whole picture.
 struct XScreenCase {
     const char* name;
@@ -356,6 +356,7 @@ const XScreenCase XScreenCases[] = {
     {"Depth30NoSharedMemory", "1920x1200x30", false, nullptr, false, 1920, 1080},
     {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0},
     {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0},
+    {"Depth15WindowSurface", "1920x1200x15", true, nullptr, true, 0, 0},
     {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},
 };
 
@@ -444,6 +445,8 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
         EXPECT_EQ(WEXITSTATUS(run.status), 1);
         const std::string& errors = run.stderrText;
         EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+        // The depths that do show the picture: the table's other screens.
+        EXPECT_NE(errors.find("(15, 16, 24 or 30 can)"), std::string::npos) << errors;
         EXPECT_NE(errors.find("\"" + session.display + "\""), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         return;

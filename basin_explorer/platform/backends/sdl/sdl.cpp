@@ -317,13 +317,17 @@ const char* findPresentPath()
         sdl.path = PresentIntoSurface;
         return nullptr;
     }
+    // Depths 24 and 30 take the X path, 15 and 16 SDL's window surface;
+    // SDL refuses the others (Xvfb's 8, say).
+    if (const int depth = xWindowDepth()) {
+        std::snprintf(sdl.failure, sizeof sdl.failure,
+                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
+                      "picture (15, 16, 24 or 30 can)",
+                      depth, sdl.displayName);
+        return sdl.failure;
+    }
     std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
                   sdl.displayName);
-    if (const int depth = xWindowDepth())
-        std::snprintf(what, sizeof what,
-                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
-                      "picture (24 or 30 can)",
-                      depth, sdl.displayName);
     return failWith(what);
 }
 

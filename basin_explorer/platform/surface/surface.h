@@ -29,8 +29,9 @@ void surfaceContextReleased(); // a device context was given back
 void surfaceMessageHandled();  // a dispatched message's procedure returned
 void surfaceAboutToWait();     // the thread blocks until a message comes
 // Whether the client area changed size since memory last went back: the
-// thread then waits for its next message only so long before
-// surfaceGiveBack.
+// thread then waits for its next message at most GiveBackAfterMs (the user
+// has stopped dragging the window's edge) before surfaceGiveBack.
+constexpr int GiveBackAfterMs = 1000;
 bool surfaceMayGiveBack();
 // The thread has waited a while without a message since the client area
 // last changed size: the memory kept for larger sizes (pixels, an earlier

@@ -16,9 +16,7 @@ constexpr int QueueCapacity = 10000;
 // Events taken from the backend in one look at the queue; the rest wait
 // there until the next look.
 constexpr int MaxEventsPerPump = 256;
-// A second without events after a resize: the user has stopped dragging
-// the window's edge, and the memory of its larger sizes goes back.
-constexpr std::int64_t GiveBackAfterNs = 1000 * 1000 * 1000;
+constexpr std::int64_t GiveBackAfterNs = std::int64_t(GiveBackAfterMs) * 1000 * 1000;
 
 constexpr UINT ButtonDownMessages[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
 constexpr UINT ButtonUpMessages[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -213,28 +212,6 @@ constexpr MemoryStep MemorySteps[] = {
     {8000, 4400, false}, {300, 300, true},
 };
 
-// User and system time of the process so far, from /proc/PID/stat.
-double cpuSeconds(pid_t pid)
-{
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    // The fields after the command's name, which is in parentheses.
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    // utime and stime are fields 14 and 15; the state, field 3, comes first.
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14)
-            user = std::stoull(field);
-        if (k == 15)
-            system = std::stoull(field);
-    }
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Returns once the window's pixels have not changed for `quietSeconds`
 // (the pass and its presents are over), or after `limitSeconds`.
 void waitUntilStill(Display* display, int damageEventBase, double quietSeconds,
@@ -283,13 +260,13 @@ TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
         if (step.idle) {
             // Nothing happens to the window meanwhile: the program is idle.
             const double start = monotonicSeconds();
-            const double cpuBefore = cpuSeconds(program.pid);
+            const double cpuBefore = processorSeconds(program.pid);
             while (rss > idleLimitKb && monotonicSeconds() - start < 5) {
                 sleepFor(0.1);
                 rss = statusKilobytes(program.pid, "VmRSS");
             }
             waited = monotonicSeconds() - start;
-            cpu = cpuSeconds(program.pid) - cpuBefore;
+            cpu = processorSeconds(program.pid) - cpuBefore;
         }
         const long peak = statusKilobytes(program.pid, "VmHWM");
         std::printf("%d x %d%s: VmHWM %ld kB, VmRSS %ld kB", step.width, step.height,

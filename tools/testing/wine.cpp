@@ -11,9 +11,18 @@ std::string wineServer(const std::string& wine)
     return onPath(sibling.c_str()) ? sibling : "wineserver";
 }
 
+// Every Wine call of the tests runs with these. WINEDEBUG=-all keeps Wine's
+// own messages (the err:ole lines of a new prefix, and Debian's "it looks like
+// wine32 is missing" hint, which its wine script leaves out then) away from
+// what the tests read as the program's output. Without Mono and Gecko no
+// installer for them asks to run; without winemenubuilder an install writes
+// no menu entries, icons or file associations into the user's home (they
+// would point into a prefix that the tests delete).
+const char* const DllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
+
 std::string inPrefix(const std::string& prefix)
 {
-    return "WINEPREFIX='" + prefix + "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    return "WINEPREFIX='" + prefix + "' WINEDEBUG=-all WINEDLLOVERRIDES='" + DllOverrides + "' ";
 }
 
 } // namespace
@@ -33,7 +42,7 @@ std::vector<std::string> wineEnvironment(const std::string& prefix, const std::s
 {
     return {"WINEPREFIX=" + prefix,
             "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml=",
+            std::string("WINEDLLOVERRIDES=") + DllOverrides,
             display.empty() ? std::string("DISPLAY") : "DISPLAY=" + display,
             "WAYLAND_DISPLAY"};
 }

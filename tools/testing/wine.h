@@ -14,8 +14,8 @@ std::string wineBinary();
 
 // The environment changes that run a Windows program in `prefix` on the X
 // display `display` (none for an empty one), quietly, without the Mono and
-// Gecko installers and without Wine's menu builder (nothing of an install
-// reaches the user's home).
+// Gecko installers, without Wine's menu builder, and with a home of the
+// prefix's own (nothing of an install reaches the user's home).
 std::vector<std::string> wineEnvironment(const std::string& prefix, const std::string& display);
 
 // Runs `command` (a Windows program and its arguments, each word quoted for

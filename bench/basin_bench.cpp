@@ -9,6 +9,9 @@
 // how much faster each is than the plain pass of the same size, from the
 // times of this one run.
 #include "basin_explorer/platform/backends/headless/headless.h"
+#include "basin_explorer/tests/clicked_view.h"
+#include "basin_explorer/tests/picture.h"
+#include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
@@ -56,6 +59,21 @@ std::string caseName(const char* pass, const Size& size)
            std::to_string(size.height);
 }
 
+// The vector kernel's name as the table after the run prints it.
+const char* isaName(NewtonIsa isa)
+{
+    switch (isa) {
+    case NewtonIsaSse2:
+        return "SSE2";
+    case NewtonIsaAvx2:
+        return "AVX2";
+    case NewtonIsaNeon:
+        return "NEON";
+    default:
+        return "plain";
+    }
+}
+
 void renderPass(benchmark::State& state, Mode mode, Size size)
 {
     currentView = {0.0f, 0.0f, 1.0f};
@@ -78,6 +96,17 @@ constexpr double QuietSeconds = 0.25;
 
 enum WindowKind { LinuxWindow, WineWindow };
 
+// The outer size that basin_explorer asks for its window.
+constexpr int ProgramWindowSize = 300;
+
+// How far the window's outer rectangle reaches past its client area.
+struct Frame {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
 struct RealWindow {
     bool tried;
     std::string failure;
@@ -87,6 +116,7 @@ struct RealWindow {
     int damageEventBase;
     std::string wine; // for the Wine window: the loader, and the prefix it ran in
     std::string prefix;
+    Frame frame;
 };
 
 RealWindow realWindows[2];
@@ -172,6 +202,24 @@ bool openRealWindow(WindowKind kind)
         w.failure = "basin_explorer showed no window";
         return false;
     }
+    // The Linux layer's frame is the shell's margins, as the click estimate
+    // assumes. Wine's is its own: it puts the first window's outer rectangle
+    // at the screen's origin, so the X window (the client area alone, without
+    // a window manager) lies there at the frame's left and top, and the rest
+    // of the asked-for size is the right and bottom.
+    const ScreenRect margins = estimatedClientRect({0, 0, 0, 0});
+    w.frame = {margins.left, margins.top, -margins.right, -margins.bottom};
+    if (kind == WineWindow) {
+        const Geometry first = windowGeometry(display, w.window);
+        w.frame = {first.x, first.y, ProgramWindowSize - first.width - first.x,
+                   ProgramWindowSize - first.height - first.y};
+        if (w.frame.left < 0 || w.frame.top < 0 || w.frame.right < 0 || w.frame.bottom < 0) {
+            w.failure = "Wine's frame could not be read from the window's first place (" +
+                        std::to_string(first.width) + " x " + std::to_string(first.height) +
+                        " at " + std::to_string(first.x) + ", " + std::to_string(first.y) + ")";
+            return false;
+        }
+    }
     XDamageCreate(display, w.window, XDamageReportRawRectangles);
     return true;
 }
@@ -188,13 +236,33 @@ void closeRealWindows()
     }
 }
 
-// Sends a press and a release of the button at the client area's centre;
-// returns the moment they went to the server.
+// Where the program takes the centre of its client area to be: the centre
+// of its estimate from the outer rectangle (the client area and the real
+// frame) less the shell's fixed margins. A click there re-centres the view
+// on its own centre. Under Wine the estimate reaches above the client area
+// (Wine's caption is taller than the margin), and a click at the client
+// area's centre would move the view at every click. False when the
+// centre falls between two pixels, where no click re-centres exactly.
+bool estimatedCentre(const RealWindow& w, const Geometry& area, int& x, int& y)
+{
+    const ScreenRect outer = {area.x - w.frame.left, area.y - w.frame.top,
+                              area.x + area.width + w.frame.right,
+                              area.y + area.height + w.frame.bottom};
+    const ScreenRect estimate = estimatedClientRect(outer);
+    x = (estimate.left + estimate.right) / 2;
+    y = (estimate.top + estimate.bottom) / 2;
+    return (estimate.left + estimate.right) % 2 == 0 && (estimate.top + estimate.bottom) % 2 == 0;
+}
+
+// Sends a press and a release of the button at the estimated client area's
+// centre; returns the moment they went to the server.
 double clickAtCentre(RealWindow& w, const Geometry& area, unsigned button)
 {
     Display* display = w.session.connection;
-    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
-                 area.x + area.width / 2, area.y + area.height / 2);
+    int x = 0;
+    int y = 0;
+    estimatedCentre(w, area, x, y);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
     XTestFakeButtonEvent(display, button, False, CurrentTime);
     const double sent = monotonicSeconds();
@@ -220,7 +288,9 @@ bool resizeWindow(benchmark::State& state, RealWindow& w, Size size, Geometry* a
 }
 
 // A left click at the centre zooms in, the right click after it zooms back
-// out to the initial view: each timed pass is one of the initial view.
+// out to the initial view: each timed pass is one of the initial view, and
+// the window must show that view's picture at the end (a click beside the
+// centre would have moved it).
 void windowPass(benchmark::State& state, WindowKind kind, Size size)
 {
     if (!openRealWindow(kind)) {
@@ -231,6 +301,12 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
     Geometry area;
     if (!resizeWindow(state, w, size, &area))
         return;
+    int x = 0;
+    int y = 0;
+    if (!estimatedCentre(w, area, x, y)) {
+        state.SkipWithError("the estimated client area's centre falls between pixels");
+        return;
+    }
     for (auto _ : state) {
         clickAtCentre(w, area, Button1);
         lastDamage(w, 30);
@@ -242,6 +318,10 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
         }
         state.SetIterationTime(finished - clicked);
     }
+    const std::string last = describe(
+        waitForPicture(w.session.connection, w.window, InitialView, area.width, area.height, 10));
+    if (!last.empty())
+        state.SkipWithError(("the last picture is not the initial view's: " + last).c_str());
 }
 
 // A resize from the small size to this one, timed from the request to the
@@ -307,10 +387,7 @@ private:
     void printRatios() const
     {
         std::printf("\nSpeed-up over the plain pass, same run (vector kernel: %s, %d workers):\n",
-                    bestNewtonIsa() == NewtonIsaAvx2   ? "AVX2"
-                    : bestNewtonIsa() == NewtonIsaSse2 ? "SSE2"
-                                                       : "plain",
-                    workerCount());
+                    isaName(bestNewtonIsa()), workerCount());
         for (const Size& size : sizes) {
             const auto plain = times.find(caseName("plain", size));
             if (plain == times.end())

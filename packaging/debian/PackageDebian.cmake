@@ -43,10 +43,20 @@ set(ENV{SOURCE_DATE_EPOCH} ${changelogTimestamp})
 string(TIMESTAMP ReleaseDate "%Y-%m-%d" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${earlierSourceDateEpoch}")
 
-# The package's architecture, as dpkg names the machine's; without dpkg (not
-# a Debian system) there is no package to build.
+# The package's architecture, as dpkg names the machine's; a cross build's
+# is the target's, as dpkg-architecture names its GNU triplet (arm64 for
+# aarch64-linux-gnu). Without dpkg (not a Debian system) there is no package
+# to build.
 find_program(DPKG_COMMAND dpkg)
-if(DPKG_COMMAND)
+if(DPKG_COMMAND AND CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE DebianArchitecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+  if(NOT DebianArchitecture)
+    message(FATAL_ERROR "dpkg-architecture names no Debian architecture for "
+                        "${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+elseif(DPKG_COMMAND)
   execute_process(COMMAND ${DPKG_COMMAND} --print-architecture
                   OUTPUT_VARIABLE DebianArchitecture OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()

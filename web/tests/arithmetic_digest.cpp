@@ -139,7 +139,7 @@ void digestFmod()
 
 int main()
 {
-    const char* const paths[] = {"plain", "sse2", "avx2"};
+    const char* const paths[] = {"plain", "sse2", "avx2", "neon"};
     std::printf("vector-path %s\n", paths[bestNewtonIsa()]);
     digestModulus();
     digestNewton();

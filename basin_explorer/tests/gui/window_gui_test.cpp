@@ -827,6 +827,9 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
         {"unset, a display", nullptr, true, true, nullptr, nullptr},
         {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
          "the Wayland display \"basin-absent-0\" cannot be opened: "},
+        // A GNOME or KDE session sets both; DISPLAY then names its Xwayland.
+        {"unset, a display and a Wayland display that is not there", nullptr, true, true,
+         "basin-absent-0", nullptr},
         {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"empty, a display", "", true, true, nullptr, nullptr},
         {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},

@@ -1,9 +1,11 @@
 // The Debian package as a user and the archive's tools meet it: its file
-// name and control fields, lintian and the desktop and AppStream validators
-// on it, exactly which files it holds with which modes and owners, and the
-// unpacked programs opening their windows on a private Xvfb, as the
-// packaged menu entries promise. Built and unpacked by the package_build
-// set-up test; the package is never installed on this machine.
+// name and control fields, programs built for the machine its Architecture
+// names, lintian and the desktop and AppStream validators on it, exactly
+// which files it holds with which modes and owners, and the unpacked
+// programs opening their windows on a private Xvfb, as the packaged menu
+// entries promise (a cross build's through its emulator). Built and
+// unpacked by the package_build set-up test; the package is never installed
+// on this machine.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include "tools/testing/x_session.h"
 
 #include <X11/Xutil.h>
+#include <elf.h>
 
+#include <cstddef>
 #include <map>
 #include <sstream>
 #include <string>
@@ -45,18 +49,31 @@ std::string metainfoPath(const DesktopProgram& p)
            ".metainfo.xml";
 }
 
-TEST(DebianPackage, ControlNamesThePackageAndTheLibrariesItsProgramsNeed)
+// The package's control fields that `names` lists, by name; empty when
+// dpkg-deb cannot read them. Package is always asked for too: dpkg-deb -f
+// prints a field asked for alone as its bare value.
+std::map<std::string, std::string> controlFields(const std::string& names)
 {
     int code = 0;
-    const std::string fields = commandOutputAndErrors(
-        "dpkg-deb -f '" + PackageFile + "' Package Version Architecture Depends", code);
-    ASSERT_EQ(code, 0) << fields;
+    const std::string fields =
+        commandOutputAndErrors("dpkg-deb -f '" + PackageFile + "' Package " + names, code);
     std::map<std::string, std::string> control;
+    if (code != 0) {
+        ADD_FAILURE() << fields;
+        return control;
+    }
     for (const std::string& line : linesOf(fields)) {
         const std::size_t colon = line.find(": ");
         if (colon != std::string::npos)
             control[line.substr(0, colon)] = line.substr(colon + 2);
     }
+    return control;
+}
+
+TEST(DebianPackage, ControlNamesThePackageAndTheLibrariesItsProgramsNeed)
+{
+    std::map<std::string, std::string> control =
+        controlFields("Version Architecture Depends");
     EXPECT_EQ(control["Package"], PACKAGE_NAME);
     EXPECT_EQ(control["Version"], PACKAGE_VERSION);
     EXPECT_EQ(control["Architecture"], std::string(PACKAGE_ARCHITECTURE));
@@ -66,6 +83,40 @@ TEST(DebianPackage, ControlNamesThePackageAndTheLibrariesItsProgramsNeed)
     for (const char* library : {", libc6 (>= ", ", libsdl2-", ", libglut"})
         EXPECT_NE(depends.find(library), std::string::npos)
             << "no " << library + 2 << " in Depends: " << control["Depends"];
+}
+
+// The machine in each packaged program's ELF header is the one of the
+// Architecture field: a cross build's package holds the target's programs
+// and says so, and dpkg refuses it on any other machine.
+TEST(DebianPackage, ProgramsAreBuiltForTheMachineItsArchitectureNames)
+{
+    struct Machine {
+        const char* architecture;
+        int elfMachine;
+    };
+    const Machine machines[] = {
+        {"amd64", EM_X86_64}, {"arm64", EM_AARCH64},  {"i386", EM_386},
+        {"armhf", EM_ARM},    {"riscv64", EM_RISCV},  {"ppc64el", EM_PPC64},
+        {"s390x", EM_S390},   {"mips64el", EM_MIPS},
+    };
+    const std::string architecture = controlFields("Architecture")["Architecture"];
+    int expected = -1;
+    for (const Machine& m : machines)
+        if (architecture == m.architecture)
+            expected = m.elfMachine;
+    ASSERT_NE(expected, -1) << "no ELF machine known for Architecture \"" << architecture << "\"";
+    for (const DesktopProgram& p : DesktopPrograms) {
+        SCOPED_TRACE(p.name);
+        const std::string program = readFile(Unpacked + "/" + BIN_DIR + "/" + p.name);
+        ASSERT_GE(program.size(), sizeof(Elf64_Ehdr));
+        ASSERT_EQ(program.substr(0, SELFMAG), std::string(ELFMAG, SELFMAG));
+        // e_machine, in the byte order that e_ident names.
+        const auto byte = [&](int k) { return int(static_cast<unsigned char>(program[k])); };
+        const int at = offsetof(Elf64_Ehdr, e_machine);
+        const int machine = program[EI_DATA] == ELFDATA2MSB ? byte(at) << 8 | byte(at + 1)
+                                                            : byte(at + 1) << 8 | byte(at);
+        EXPECT_EQ(machine, expected) << "Architecture " << architecture;
+    }
 }
 
 TEST(DebianPackage, LintianReportsNoErrorAndNoWarning)
@@ -187,8 +238,12 @@ TEST(DebianPackage, UnpackedProgramsOpenTheWindowsTheirEntriesName)
         EXPECT_EQ(exec, std::string("/") + BIN_DIR + "/" + p.name);
         const std::string wmClass = entryValue(entry, "StartupWMClass");
 
+        const std::string emulator = TARGET_EMULATOR;
         Program program =
-            startProgram(Unpacked + exec, {}, displayEnvironment(session.display), true);
+            emulator.empty()
+                ? startProgram(Unpacked + exec, {}, displayEnvironment(session.display), true)
+                : startProgram(emulator, {Unpacked + exec}, displayEnvironment(session.display),
+                               true);
         ASSERT_GT(program.pid, 0);
         const Window window = waitForWindow(session.connection, p.windowClass, wmClass.c_str(), 20);
         EXPECT_NE(window, Window(0))

@@ -70,6 +70,9 @@ int oneCpuOfThisProcess();
 
 // A field in kB of /proc/PID/status (VmRSS, VmHWM), or -1.
 long statusKilobytes(pid_t pid, const char* field);
+// The processor time (user and system) the process has taken so far, from
+// /proc/PID/stat, or -1.
+double processorSeconds(pid_t pid);
 
 double secondsSince(const struct timespec& start);
 // CLOCK_MONOTONIC in seconds.

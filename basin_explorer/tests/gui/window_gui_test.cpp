@@ -34,6 +34,20 @@ constexpr double GivesUpSeconds = 1;
 // Looks at the cursor every 10 ms, for 5 s at most.
 constexpr int CursorAppearsPolls = 500;
 
+// A plain white window of another client, mapped above the others; override
+// redirect, so that no window manager frames or moves it.
+Window mapWhiteWindow(Display* x, int left, int top, unsigned width, unsigned height)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    const Window made = XCreateWindow(x, DefaultRootWindow(x), left, top, width, height, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, made);
+    return made;
+}
+
 class WindowGuiTest : public XSessionTest {
 protected:
     void SetUp() override
@@ -156,14 +170,8 @@ TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)
     expectPicture(InitialView, "start-up");
     const Geometry area = client();
     Display* x = session.connection;
-    // A plain white window of another client over part of the picture.
-    XSetWindowAttributes attributes = {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-    Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x + 20, area.y + 20, 120, 100, 0,
-                                 CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(x, cover);
+    // A window of another client over part of the picture.
+    const Window cover = mapWhiteWindow(x, area.x + 20, area.y + 20, 120, 100);
     XSync(x, False);
     XDestroyWindow(x, cover);
     XSync(x, False);
@@ -243,13 +251,7 @@ TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
     XDamageDestroy(x, damage);
     // A window of another client over the picture and away again: the
     // program shows what it kept.
-    XSetWindowAttributes attributes = {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-    const Window cover = XCreateWindow(x, DefaultRootWindow(x), 10, 10, 200, 200, 0,
-                                       CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(x, cover);
+    const Window cover = mapWhiteWindow(x, 10, 10, 200, 200);
     XSync(x, False);
     XDestroyWindow(x, cover);
     XSync(x, False);
@@ -607,13 +609,7 @@ TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
     ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared; the program said: "
                                  << readStderr(program);
     if (c.holder == Holder::TestsOwnWindow) {
-        XSetWindowAttributes attributes = {};
-        attributes.override_redirect = True;
-        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        const Window holder = XCreateWindow(x, DefaultRootWindow(x), 61, 43, 500, 420, 0,
-                                            CopyFromParent, InputOutput, CopyFromParent,
-                                            CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(x, holder);
+        const Window holder = mapWhiteWindow(x, 61, 43, 500, 420);
         XReparentWindow(x, window, holder, 17, 29);
         XSync(x, False);
         for (int k = 0; k < 200 && windowGeometry(x, window).x != 78; ++k)

@@ -7,6 +7,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
+#include "tools/testing/memory_steps.h"
 #include "tools/testing/x_session_test.h"
 
 #include <X11/Xatom.h>
@@ -32,6 +33,20 @@ constexpr double ProgramEndsSeconds = 10;
 constexpr double GivesUpSeconds = 1;
 // Looks at the cursor every 10 ms, for 5 s at most.
 constexpr int CursorAppearsPolls = 500;
+
+// A plain white window of another client, mapped above the others; override
+// redirect, so that no window manager frames or moves it.
+Window mapWhiteWindow(Display* x, int left, int top, unsigned width, unsigned height)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    const Window made = XCreateWindow(x, DefaultRootWindow(x), left, top, width, height, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, made);
+    return made;
+}
 
 class WindowGuiTest : public XSessionTest {
 protected:
@@ -155,14 +170,8 @@ TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)
     expectPicture(InitialView, "start-up");
     const Geometry area = client();
     Display* x = session.connection;
-    // A plain white window of another client over part of the picture.
-    XSetWindowAttributes attributes = {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-    Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x + 20, area.y + 20, 120, 100, 0,
-                                 CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(x, cover);
+    // A window of another client over part of the picture.
+    const Window cover = mapWhiteWindow(x, area.x + 20, area.y + 20, 120, 100);
     XSync(x, False);
     XDestroyWindow(x, cover);
     XSync(x, False);
@@ -194,23 +203,6 @@ constexpr long MemorySlackBytes = 32L << 20;
 // events would take most of the wait.
 constexpr double IdleCpuSeconds = 0.2;
 constexpr long IdleBaseBytes = 48L << 20;
-// The program's pixels and the server image: four bytes a pixel each.
-constexpr long framesBytes(int width, int height)
-{
-    return 2 * 4L * width * height;
-}
-
-struct MemoryStep {
-    int width;
-    int height;
-    bool idle; // waits a second and a half after the picture, for the memory to go back
-};
-
-constexpr MemoryStep MemorySteps[] = {
-    {1920, 1080, false}, {3840, 2160, false}, {8000, 4400, false},
-    {7680, 4320, false}, {8000, 4400, false}, {1920, 1080, true},
-    {8000, 4400, false}, {300, 300, true},
-};
 
 // Returns once the window's pixels have not changed for `quietSeconds`
 // (the pass and its presents are over), or after `limitSeconds`.
@@ -242,57 +234,24 @@ TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
     int errorBase = 0;
     ASSERT_TRUE(XDamageQueryExtension(x, &damageEventBase, &errorBase)) << "no DAMAGE";
     const Damage damage = XDamageCreate(x, window, XDamageReportRawRectangles);
-    std::printf("start: VmHWM %ld kB, VmRSS %ld kB\n", statusKilobytes(program.pid, "VmHWM"),
-                statusKilobytes(program.pid, "VmRSS"));
-    long largest = 0;
-    for (const MemoryStep& step : MemorySteps) {
+    // Nothing from the VmRSS at start: the limits are the frames' and the
+    // fixed allowances' alone.
+    const MemoryLimits limits = {0, MemorySlackBytes, 0, IdleBaseBytes, IdleCpuSeconds};
+    auto resize = [&](const MemoryStep& step) {
         XMoveResizeWindow(x, window, 0, 0, unsigned(step.width), unsigned(step.height));
         XSync(x, False);
         waitUntilStill(x, damageEventBase, 0.4, 60);
         const Geometry area = client();
-        ASSERT_EQ(area.width, step.width);
-        ASSERT_EQ(area.height, step.height);
-        largest = std::max(largest, framesBytes(step.width, step.height));
-        long rss = statusKilobytes(program.pid, "VmRSS");
-        const long idleLimitKb = (IdleBaseBytes + framesBytes(step.width, step.height)) >> 10;
-        double waited = 0;
-        double cpu = 0;
-        if (step.idle) {
-            // Nothing happens to the window meanwhile: the program is idle.
-            const double start = monotonicSeconds();
-            const double cpuBefore = processorSeconds(program.pid);
-            while (rss > idleLimitKb && monotonicSeconds() - start < 5) {
-                sleepFor(0.1);
-                rss = statusKilobytes(program.pid, "VmRSS");
-            }
-            waited = monotonicSeconds() - start;
-            cpu = processorSeconds(program.pid) - cpuBefore;
-        }
-        const long peak = statusKilobytes(program.pid, "VmHWM");
-        std::printf("%d x %d%s: VmHWM %ld kB, VmRSS %ld kB", step.width, step.height,
-                    step.idle ? " idle" : "", peak, rss);
-        if (step.idle)
-            std::printf(" (%.2f s after the pass, %.3f s of processor time)", waited, cpu);
-        std::printf("\n");
-        EXPECT_LE(peak, (largest + MemorySlackBytes) >> 10)
-            << "VmHWM at " << step.width << " x " << step.height;
-        if (step.idle) {
-            EXPECT_LE(rss, idleLimitKb) << "VmRSS " << waited << " s after the window went still at "
-                                        << step.width << " x " << step.height;
-            EXPECT_LE(cpu, IdleCpuSeconds) << "processor time in " << waited << " s of waiting";
-            expectPicture(InitialView, "after the memory went back");
-        }
-    }
+        return AreaSize{area.width, area.height};
+    };
+    auto afterIdle = [&](const MemoryStep&) {
+        expectPicture(InitialView, "after the memory went back");
+    };
+    ASSERT_NO_FATAL_FAILURE(expectMemoryThroughSteps(program.pid, limits, resize, afterIdle));
     XDamageDestroy(x, damage);
     // A window of another client over the picture and away again: the
     // program shows what it kept.
-    XSetWindowAttributes attributes = {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-    const Window cover = XCreateWindow(x, DefaultRootWindow(x), 10, 10, 200, 200, 0,
-                                       CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(x, cover);
+    const Window cover = mapWhiteWindow(x, 10, 10, 200, 200);
     XSync(x, False);
     XDestroyWindow(x, cover);
     XSync(x, False);
@@ -650,13 +609,7 @@ TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
     ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared; the program said: "
                                  << readStderr(program);
     if (c.holder == Holder::TestsOwnWindow) {
-        XSetWindowAttributes attributes = {};
-        attributes.override_redirect = True;
-        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        const Window holder = XCreateWindow(x, DefaultRootWindow(x), 61, 43, 500, 420, 0,
-                                            CopyFromParent, InputOutput, CopyFromParent,
-                                            CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(x, holder);
+        const Window holder = mapWhiteWindow(x, 61, 43, 500, 420);
         XReparentWindow(x, window, holder, 17, 29);
         XSync(x, False);
         for (int k = 0; k < 200 && windowGeometry(x, window).x != 78; ++k)

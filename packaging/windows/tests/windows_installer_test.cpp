@@ -179,6 +179,20 @@ protected:
         return ended && WIFEXITED(status) ? WEXITSTATUS(status) : 124;
     }
 
+    // A new X session, and in it the installed basin_explorer.exe started the
+    // way its shortcut starts it: `window` is the window it shows, 0 (a
+    // failure) when none appears within a minute.
+    void startInstalledProgram(XSession& session, Program& program, Window& window)
+    {
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
+        program = startProgram(wine, {InstallFolder + "\\bin\\basin_explorer.exe"},
+                               wineEnvironment(Prefix, session.display), true);
+        window = waitForWindow(session.connection, "Orbelin1", nullptr, 60);
+        EXPECT_NE(window, 0u) << "the installed basin_explorer.exe showed no window; Wine said: "
+                              << readStderr(program);
+    }
+
     std::string wine;
     std::string installer;
 };
@@ -235,14 +249,9 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
 
     // The installed program, started the way its shortcut starts it.
     XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error)) << error;
-    Program program =
-        startProgram(wine, {InstallFolder + "\\bin\\basin_explorer.exe"},
-                     wineEnvironment(Prefix, session.display), true);
-    const Window window = waitForWindow(session.connection, "Orbelin1", nullptr, 60);
-    EXPECT_NE(window, 0u) << "the installed basin_explorer.exe showed no window; Wine said: "
-                          << readStderr(program);
+    Program program;
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(startInstalledProgram(session, program, window));
     if (window != 0) {
         sendDeleteWindow(session.connection, window);
         int status = 0;
@@ -371,14 +380,9 @@ TEST_F(WindowsInstaller, InstallAndUninstallStopWhileAProgramOfTheInstallRuns)
     ASSERT_EQ(install(InstallFolder, said), 0) << said;
 
     XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error)) << error;
-    Program program =
-        startProgram(wine, {InstallFolder + "\\bin\\basin_explorer.exe"},
-                     wineEnvironment(Prefix, session.display), true);
-    const Window window = waitForWindow(session.connection, "Orbelin1", nullptr, 60);
-    EXPECT_NE(window, 0u) << "the installed basin_explorer.exe showed no window; Wine said: "
-                          << readStderr(program);
+    Program program;
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(startInstalledProgram(session, program, window));
     if (window != 0) {
         EXPECT_EQ(runBeside({installer, "/S", "/D=" + otherFolder}), 2)
             << "the install while the program ran";

@@ -7,8 +7,8 @@
 // the driver that SDL started: on X11 where the visual allows (a screen of
 // depth 24 or 30) through backend_sdl_x11.cpp, else each present copies what
 // changed straight into SDL's window surface, in the surface's own pixel
-// format, and updates only that part of the window; on Wayland through a
-// renderer's texture in backend_sdl_wayland.cpp. Nothing is drawn but the
+// format, and updates only that part of the window; on Wayland into
+// shared memory through backend_sdl_wayland.cpp. Nothing is drawn but the
 // layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
@@ -69,6 +69,7 @@ struct DriverChoice {
     char unreachable[512]; // why the others cannot
     const char* x11;       // the display each driver would open
     const char* wayland;
+    char waylandName[64];  // where `wayland` is made
 };
 
 // Only a desktop window will do: left to itself SDL falls back to the
@@ -80,21 +81,20 @@ struct DriverChoice {
 // a seat). Returns null, or why no window can be had.
 const char* chooseDrivers(DriverChoice* choice)
 {
+    *choice = {};
     const char* x11 = variable("DISPLAY");
     const char* waylandVariable = variable("WAYLAND_DISPLAY");
-    // libwayland-client's default; a name that is no path is a socket in
-    // XDG_RUNTIME_DIR.
-    const char* wayland = waylandVariable ? waylandVariable : "wayland-0";
+    // A name that is no path is a socket in XDG_RUNTIME_DIR.
+    const char* wayland = waylandDisplayName(choice->waylandName, sizeof choice->waylandName);
     const bool waylandReachable =
         wayland[0] == '/' || variable("XDG_RUNTIME_DIR") || variable("WAYLAND_SOCKET");
     const char* requested = requestedDrivers();
     if (!requested) {
-        if (!x11 && !waylandVariable)
+        if (!x11 && !waylandVariable && !variable("WAYLAND_SOCKET"))
             return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
         // On a Wayland desktop DISPLAY names its Xwayland server.
         requested = x11 ? "x11" : "wayland";
     }
-    *choice = {};
     char name[64];
     for (const char* at = requested; *at;) {
         const std::size_t length = std::strcspn(at, ",");
@@ -168,7 +168,7 @@ const char* start(const char* className)
     setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
     // The unaccelerated window surface: 1.35 ms against 7.7 ms for a
     // 1920 x 1080 update, and the accelerated path recreates the X window.
-    // Only X11 has one; on Wayland the backend presents through a renderer.
+    // Only X11 has one; on Wayland the backend presents into shared memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL otherwise takes a DirectColor visual where the screen has one and
     // fills its colour map with ramps of its own, which at depth 16 are one
@@ -257,21 +257,21 @@ void putIntoSurface(SDL_Surface* screen, const RECT& area)
 }
 
 // How the window shows the layer's pixels, by the driver that SDL started:
-// on Wayland a renderer's texture; on X11 the X path where the visual allows
+// on Wayland shared memory of our own; on X11 the X path where the visual allows
 // (every screen of depth 24 or 30), else SDL's window surface. Null, or why
 // the window cannot show them.
 const char* findPresentPath()
 {
     char what[256];
     if (sdl.onWayland) {
-        if (prepareWaylandPath()) {
-            sdl.path = PresentThroughRenderer;
-            return nullptr;
+        if (const char* failure = prepareWaylandPath()) {
+            std::snprintf(sdl.failure, sizeof sdl.failure,
+                          "the window on the Wayland display \"%s\" cannot show pixels: %s",
+                          sdl.displayName, failure);
+            return sdl.failure;
         }
-        std::snprintf(what, sizeof what,
-                      "SDL has no renderer for a window on the Wayland display \"%s\"",
-                      sdl.displayName);
-        return failWith(what);
+        sdl.path = PresentThroughShm;
+        return nullptr;
     }
     if (prepareXPath()) {
         sdl.path = PresentThroughX;
@@ -326,10 +326,12 @@ int virtualKey(SDL_Keycode key)
     }
 }
 
-// Client pixels to one of SDL's window units: on Wayland at an output scale
-// of 2 the window draws two pixels for each unit of the compositor's (SDL's
-// window size and pointer positions), so that the picture is drawn at the
-// screen's own resolution, not stretched by the compositor; 1 elsewhere.
+} // namespace
+
+// On Wayland at an output scale of 2 the window draws two pixels for each
+// unit of the compositor's (SDL's window size and pointer positions), so
+// that the picture is drawn at the screen's own resolution, not stretched by
+// the compositor.
 int pixelsPerPoint()
 {
     int width = 0;
@@ -342,6 +344,8 @@ int pixelsPerPoint()
     SDL_GetWindowSizeInPixels(sdl.window, &pixelWidth, &pixelHeight);
     return width > 0 && pixelWidth >= width ? pixelWidth / width : 1;
 }
+
+namespace {
 
 bool translateButton(const SDL_MouseButtonEvent& button, BackendEvent* event)
 {
@@ -414,6 +418,11 @@ bool translate(const SDL_Event& in, BackendEvent* event)
         if (in.motion.windowID != sdl.windowId)
             return false;
         event->kind = BackendPointerMoved;
+        if (POINT pixel; sdl.onWayland && waylandPointerPos(&pixel)) {
+            event->x = pixel.x;
+            event->y = pixel.y;
+            return true;
+        }
         event->x = in.motion.x * pixelsPerPoint();
         event->y = in.motion.y * pixelsPerPoint();
         return true;
@@ -472,7 +481,7 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
             sdl.display = info.info.x11.display;
             sdl.xWindow = info.info.x11.window;
         } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
-            noteWaylandDisplay(info.info.wl.display);
+            noteWaylandWindow(info.info.wl.display, info.info.wl.surface);
         }
     }
     if (const char* failure = findPresentPath()) {
@@ -490,6 +499,8 @@ void backendShowWindow(bool shown)
         SDL_ShowWindow(sdl.window);
     else
         SDL_HideWindow(sdl.window);
+    if (sdl.onWayland)
+        showWaylandWindow(shown);
 }
 
 void backendCloseWindow()
@@ -577,10 +588,12 @@ POINT backendCursorPos()
     // On Wayland the compositor tells the pointer only in its events: the
     // last position they gave, freshly pumped, in the window's place.
     SDL_PumpEvents();
+    const POINT origin = backendClientOrigin();
+    if (POINT pixel; waylandPointerPos(&pixel))
+        return {origin.x + pixel.x, origin.y + pixel.y};
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);
-    const POINT origin = backendClientOrigin();
     const int scale = pixelsPerPoint();
     return {origin.x + x * scale, origin.y + y * scale};
 }
@@ -617,7 +630,7 @@ void backendPresent(int width, int height, RECT changed)
         return;
     switch (sdl.path) {
     case PresentThroughX: putThroughX(width, height, changed); return;
-    case PresentThroughRenderer: putThroughRenderer(width, height, changed); return;
+    case PresentThroughShm: putThroughShm(width, height, changed); return;
     case PresentIntoSurface: break;
     case NoPresentPath: return;
     }

@@ -9,8 +9,9 @@
 //                        image shared with the server, XPutImage in pieces;
 //                        the X connection's error handlers
 //   backend_sdl_wayland.cpp  the look at a Wayland display before SDL starts,
-//                        presenting through a renderer's texture, the end
-//                        of a lost connection
+//                        presenting into shared memory (wayland_shm.cpp),
+//                        the pointer in pixels (wayland_pointer.cpp), the
+//                        end of a lost connection
 #pragma once
 
 #include "backend.h"
@@ -39,7 +40,7 @@ enum PresentPath {
     NoPresentPath,
     PresentThroughX,        // X11 at depth 24 or 30: XShmPutImage or XPutImage
     PresentIntoSurface,     // X11 at other depths: SDL's window surface
-    PresentThroughRenderer, // Wayland: a streaming texture of an SDL renderer
+    PresentThroughShm,      // Wayland: shared-memory buffers of our own
 };
 
 struct Sdl {
@@ -85,17 +86,33 @@ void putThroughX(int width, int height, RECT area);
 // The X path's image and GC go; the next window finds its own path.
 void forgetXPath();
 
+// ---- backend_sdl.cpp ---------------------------------------------------------
+
+// Client pixels to one of SDL's window units: the output's scale on Wayland,
+// 1 elsewhere.
+int pixelsPerPoint();
+
 // ---- backend_sdl_wayland.cpp ------------------------------------------------
 
-// Before SDL starts: null when the Wayland display `name` can be connected
-// to and offers a seat; else why not, written into `why`.
+// The Wayland display that SDL would open, for messages: WAYLAND_SOCKET=N
+// where a socket is handed over, else WAYLAND_DISPLAY's name or the
+// default's. `text` holds it where it is made.
+const char* waylandDisplayName(char* text, std::size_t size);
+// Before SDL starts: null when the Wayland display `name` (or the socket in
+// WAYLAND_SOCKET) can be connected to and answers, and a display named
+// offers a seat; else why not, written into `why`.
 const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size);
-// SDL's wl_display, once the window is open.
-void noteWaylandDisplay(void* display);
+// SDL's wl_display and the window's wl_surface, once the window is open.
+void noteWaylandWindow(void* display, void* surface);
 // Ends the program with one line when the Wayland connection has failed.
 void endIfWaylandLost();
-// A renderer for the window; false when SDL has none for it.
-bool prepareWaylandPath();
-// `area` of a width x height client area to the window, through the texture.
-void putThroughRenderer(int width, int height, RECT area);
+// What presents need; null, or why the window cannot show pixels.
+const char* prepareWaylandPath();
+// `area` of a width x height client area to the window.
+void putThroughShm(int width, int height, RECT area);
+// The window was shown or hidden.
+void showWaylandWindow(bool shown);
+// The pointer's place in client pixels, as exact as the compositor tells
+// it; false where only SDL's whole units are known.
+bool waylandPointerPos(POINT* pixel);
 void forgetWaylandPath();

@@ -206,8 +206,8 @@ const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size)
                                             : std::strlen(runtime) + 1 + std::strlen(name);
     if (path >= sizeof(sockaddr_un::sun_path)) {
         std::snprintf(why, size,
-                      "the Wayland display \"%.60s...\" cannot be opened: its socket's path is "
-                      "%zu bytes long, more than a socket's %zu",
+                      "the Wayland display \"%.40s...\" cannot be opened: its socket's path of "
+                      "%zu bytes is longer than a socket's %zu",
                       name, path, sizeof(sockaddr_un::sun_path) - 1);
         return why;
     }

@@ -3,8 +3,8 @@
 // on one thread, and the vector kernel on the worker pool, at 1920 x 1080
 // and 3840 x 2160; then the same view in the real program's window on a
 // private Xvfb, from the click to the last change of its picture: on the
-// SDL backend, after a resize to 3840 x 2160, and the Windows build under
-// Wine. Google
+// SDL backend, on it under weston nested in the Xvfb (Wayland), after a
+// resize to 3840 x 2160, and the Windows build under Wine. Google
 // Benchmark's flags work as documented; after a console display it prints
 // how much faster each is than the plain pass of the same size, from the
 // times of this one run.
@@ -12,6 +12,7 @@
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
+#include "tools/testing/weston_session.h"
 #include "tools/testing/wine.h"
 #include "tools/testing/x_session.h"
 
@@ -19,6 +20,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,15 +70,26 @@ void renderPass(benchmark::State& state, Mode mode, Size size)
 // ---- The real window ----------------------------------------------------------
 
 // The real program in an Xvfb of its own with no window manager: basin_explorer
-// on its SDL backend ("window"), and basin_explorer.exe of the windows preset
-// under Wine ("wine"), where USER32 and GDI32 are Wine's. A pass is timed
-// from the click, sent through XTest, to the last change of the window's
-// pixels after it, as the X DAMAGE extension reports each one; the picture
-// is finished once no change has come for QuietSeconds, far longer than the
-// layer goes between two presents.
+// on its SDL backend ("window"), the same on Wayland ("wayland": weston
+// nested in the Xvfb with its pixman renderer, the window maximised on an
+// output whose client area that makes 1920 x 1080), and basin_explorer.exe
+// of the windows preset under Wine ("wine"), where USER32 and GDI32 are
+// Wine's. A pass is timed from the click, sent through XTest, to the last
+// change of the window's pixels after it, as the X DAMAGE extension reports
+// each one (on Wayland, of weston's X window where the client area lies:
+// the compositor shows the window's commits at its next repaint); the
+// picture is finished once no change has come for QuietSeconds, far longer
+// than the layer goes between two presents. On Wayland the compositor's
+// processor time during each pass is counted too.
 constexpr double QuietSeconds = 0.25;
 
-enum WindowKind { LinuxWindow, WineWindow };
+enum WindowKind { LinuxWindow, WineWindow, WaylandWindow };
+
+// weston's output for the Wayland window: maximised, the client area is the
+// output less weston's panel (32 rows) and the caption that libdecor draws
+// (24).
+constexpr int WestonOutputWidth = 1920;
+constexpr int WestonOutputHeight = 1080 + 32 + 24;
 
 struct RealWindow {
     bool tried;
@@ -87,9 +100,17 @@ struct RealWindow {
     int damageEventBase;
     std::string wine; // for the Wine window: the loader, and the prefix it ran in
     std::string prefix;
+    WestonSession weston; // for the Wayland window: its compositor, and
+    Geometry client;      // the client area in weston's X window
 };
 
-RealWindow realWindows[2];
+RealWindow realWindows[3];
+
+bool overlaps(const XRectangle& rect, const Geometry& area)
+{
+    return rect.x < area.x + area.width && area.x < rect.x + rect.width &&
+           rect.y < area.y + area.height && area.y < rect.y + rect.height;
+}
 
 // Reads the window's damage until none has come for QuietSeconds (or
 // limitSeconds have passed); the moment the last one arrived, or -1 if none
@@ -103,7 +124,10 @@ double lastDamage(RealWindow& w, double limitSeconds)
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == w.damageEventBase + XDamageNotify)
+            // weston's window changes elsewhere too (its panel's clock).
+            if (event.type == w.damageEventBase + XDamageNotify &&
+                (w.client.width == 0 ||
+                 overlaps(reinterpret_cast<XDamageNotifyEvent*>(&event)->area, w.client)))
                 last = monotonicSeconds();
         }
         const double now = monotonicSeconds();
@@ -141,6 +165,55 @@ bool prepareWine(RealWindow& w)
     return true;
 }
 
+bool anyArea(const Geometry&, const Geometry&)
+{
+    return true;
+}
+
+bool anotherSize(const Geometry& area, const Geometry& before)
+{
+    return area.width != before.width || area.height != before.height;
+}
+
+// weston nested in the session's Xvfb, the program on it, maximised; its
+// client area and weston's X window found. False with the reason otherwise.
+bool openWaylandWindow(RealWindow& w)
+{
+    if (!startWeston(w.weston, w.session.display, WestonOutputWidth, WestonOutputHeight,
+                     w.failure))
+        return false;
+    w.program = startProgram(BASIN_EXPLORER_PATH, {}, waylandEnvironment(w.weston), false);
+    const Geometry first = waitForWestonWindow(w.weston, "Orbelin1", anyArea, Geometry(), 20);
+    if (first.width == 0) {
+        w.failure = "basin_explorer showed no window in weston";
+        return false;
+    }
+    w.window = waitForWindow(w.session.connection, nullptr, "Weston Compositor", 5);
+    if (w.window == 0) {
+        w.failure = "weston's window was not found on the X server";
+        return false;
+    }
+    // A double click on the caption, which libdecor draws 24 rows high.
+    if (!westonPointerTo(w.weston, first.x + first.width / 2, first.y - 12) ||
+        !xdotool(w.session.display, "click --repeat 2 --delay 80 1")) {
+        w.failure = "xdotool failed";
+        return false;
+    }
+    w.client = waitForWestonWindow(w.weston, "Orbelin1", anotherSize, first, 20);
+    if (w.client.width != sizes[0].width || w.client.height != sizes[0].height) {
+        w.failure = "the maximised window's client area is not 1920 x 1080";
+        return false;
+    }
+    // The pointer where the clicks go: weston follows the X pointer by
+    // relative motion, so it is put there once, exactly, and stays.
+    if (!westonPointerTo(w.weston, w.client.x + w.client.width / 2,
+                         w.client.y + w.client.height / 2)) {
+        w.failure = "xdotool failed";
+        return false;
+    }
+    return true;
+}
+
 bool openRealWindow(WindowKind kind)
 {
     RealWindow& w = realWindows[kind];
@@ -149,7 +222,8 @@ bool openRealWindow(WindowKind kind)
     w.tried = true;
     if (kind == WineWindow && !prepareWine(w))
         return false;
-    if (!startXSession(w.session, w.failure, "3900x2200x24"))
+    if (!startXSession(w.session, w.failure,
+                       kind == WaylandWindow ? "1960x1200x24" : "3900x2200x24"))
         return false;
     Display* display = w.session.connection;
     int errorBase = 0;
@@ -160,6 +234,12 @@ bool openRealWindow(WindowKind kind)
         !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         w.failure = "the X server has no DAMAGE or no XTEST extension";
         return false;
+    }
+    if (kind == WaylandWindow) {
+        if (!openWaylandWindow(w))
+            return false;
+        XDamageCreate(display, w.window, XDamageReportRawRectangles);
+        return true;
     }
     if (kind == WineWindow)
         w.program = startProgram(w.wine, {BASIN_EXPLORER_EXE_PATH},
@@ -182,10 +262,29 @@ void closeRealWindows()
         if (!w.tried)
             continue;
         endProgram(w.program);
+        stopWeston(w.weston);
         if (!w.prefix.empty())
             endWinePrefix(w.wine, w.prefix);
         stopXSession(w.session);
     }
+}
+
+// The processor time that process `pid` has taken, in seconds (0 for none):
+// the user and system times of /proc/PID/stat, fields 14 and 15, after the
+// command's name in parentheses.
+double processorSeconds(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (end == std::string::npos ||
+        std::sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                    &user, &system) != 2)
+        return 0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 // Sends a press and a release of the button at the client area's centre;
@@ -228,12 +327,14 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
         return;
     }
     RealWindow& w = realWindows[kind];
-    Geometry area;
-    if (!resizeWindow(state, w, size, &area))
+    Geometry area = w.client;
+    if (kind != WaylandWindow && !resizeWindow(state, w, size, &area))
         return;
+    double compositorSeconds = 0;
     for (auto _ : state) {
         clickAtCentre(w, area, Button1);
         lastDamage(w, 30);
+        const double compositorBefore = processorSeconds(w.weston.compositor.pid);
         const double clicked = clickAtCentre(w, area, Button3);
         const double finished = lastDamage(w, 30);
         if (finished < 0) {
@@ -241,7 +342,11 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
             return;
         }
         state.SetIterationTime(finished - clicked);
+        compositorSeconds += processorSeconds(w.weston.compositor.pid) - compositorBefore;
     }
+    if (kind == WaylandWindow)
+        state.counters["compositor_cpu_ms"] =
+            benchmark::Counter(compositorSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 // A resize from the small size to this one, timed from the request to the
@@ -316,7 +421,8 @@ private:
             if (plain == times.end())
                 continue;
             const double samples = double(size.width + 1) * (size.height + 1);
-            for (const char* pass : {"plain", "vector", "cores", "window", "wine", "resize"}) {
+            for (const char* pass :
+                 {"plain", "vector", "cores", "window", "wayland", "wine", "resize"}) {
                 const auto time = times.find(caseName(pass, size));
                 if (time != times.end())
                     std::printf("  %-30s %6.1f x  %8.1f M samples/s\n", time->first.c_str(),
@@ -362,6 +468,13 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Iterations(10);
     }
+    // On Wayland at 1920 x 1080, the size of the maximised window, beside
+    // the same size on X11.
+    benchmark::RegisterBenchmark(caseName("wayland", sizes[0]).c_str(), windowPass, WaylandWindow,
+                                 sizes[0])
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
     // From 1920 x 1080 to 3840 x 2160 and back, five times.
     benchmark::RegisterBenchmark(caseName("resize", sizes[1]).c_str(), resizePass, LinuxWindow,
                                  sizes[1])

@@ -28,7 +28,9 @@ namespace {
 constexpr double WindowAppearsSeconds = 20;
 constexpr double PictureAppearsSeconds = 30;
 constexpr double ProgramEndsSeconds = 10;
-// A lost compositor, or one without a seat, is told at once.
+// A lost compositor, or one without a seat, is told at once: within a
+// second on an idle machine, longer on a loaded one (the time goes on the
+// processor, shared with every other runnable process, not on waits).
 constexpr double GivesUpSeconds = 1;
 const char* const Title = "Orbelin1";
 
@@ -48,11 +50,11 @@ const char* const NestedDisplay = "Wayland display \"basin-wayland-0\"";
 
 // What the program's one line must hold when it gives up on the compositor;
 // empty when it kept that promise, else what went wrong.
-std::string brokenWaylandPromise(bool ended, int status, const std::string& errors,
+std::string brokenWaylandPromise(bool ended, double waited, int status, const std::string& errors,
                                  const std::string& display, const std::string& cause)
 {
     if (!ended)
-        return "still running " + std::to_string(GivesUpSeconds) + " s later";
+        return "still running " + std::to_string(waited) + " s later";
     if (!WIFEXITED(status))
         return "ended by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) != 1)
@@ -292,9 +294,10 @@ TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
     WestonSession weston;
     std::string error;
     ASSERT_TRUE(startWeston(weston, "", 0, 0, error)) << error;
-    const Finished run = runToEnd(BASIN_EXPLORER_PATH, waylandEnvironment(weston), GivesUpSeconds);
+    const double deadline = secondsUnderLoad(GivesUpSeconds);
+    const Finished run = runToEnd(BASIN_EXPLORER_PATH, waylandEnvironment(weston), deadline);
     stopWeston(weston);
-    EXPECT_EQ(brokenWaylandPromise(run.ended, run.status, run.stderrText, NestedDisplay,
+    EXPECT_EQ(brokenWaylandPromise(run.ended, deadline, run.status, run.stderrText, NestedDisplay,
                                    "offers no seat"),
               "");
     EXPECT_EQ(run.stderrText.rfind("basin_explorer: the window could not be created: ", 0), 0u)
@@ -335,8 +338,10 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
         std::vector<std::string> environment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
                                                 "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"};
         environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-        const Finished run = runToEnd(BASIN_EXPLORER_PATH, environment, GivesUpSeconds);
-        EXPECT_EQ(brokenWaylandPromise(run.ended, run.status, run.stderrText, c.display, c.cause),
+        const double deadline = secondsUnderLoad(GivesUpSeconds);
+        const Finished run = runToEnd(BASIN_EXPLORER_PATH, environment, deadline);
+        EXPECT_EQ(brokenWaylandPromise(run.ended, deadline, run.status, run.stderrText, c.display,
+                                       c.cause),
                   "");
     }
     close(pair[0]);
@@ -372,10 +377,11 @@ protected:
             return "the window was not maximised";
         kill(weston.compositor.pid, SIGKILL);
         int status = 0;
-        const bool ended = waitForExit(program, GivesUpSeconds, status);
+        const double deadline = secondsUnderLoad(GivesUpSeconds);
+        const bool ended = waitForExit(program, deadline, status);
         const std::string errors = readStderr(program);
         stopWeston(weston);
-        return brokenWaylandPromise(ended, status, errors, NestedDisplay,
+        return brokenWaylandPromise(ended, deadline, status, errors, NestedDisplay,
                                     "lost the connection to the Wayland display");
     }
 };

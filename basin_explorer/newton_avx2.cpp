@@ -74,6 +74,7 @@ inline void loadStarts(const ComplexF* starts, Floats& re, Floats& im)
     im = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+#include "newton_lanes_sse.inc"
 #include "newton_lanes.inc"
 
 } // namespace

@@ -2,7 +2,8 @@
 // (two double lanes, the baseline of every x86-64 processor, so compiled
 // with the default flags). The AVX2 path lives in newton_avx2.cpp, the only
 // source built with AVX2 enabled; the processor is asked at run time, so one
-// binary runs on any x86-64 processor.
+// binary runs on any x86-64 processor. The NEON path of 64-bit ARM lives in
+// newton_neon.cpp.
 #include "newton_vector.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -22,6 +23,10 @@ extern const bool NewtonAvx2Built;
 void iterateNewtonRunAvx2(const ComplexF* starts, int n, std::uint8_t* counts);
 void stepSizesExceedToleranceAvx2(const float* dx, const float* dy, int n, bool* exceeds);
 void divideRunAvx2(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients);
+extern const bool NewtonNeonBuilt;
+void iterateNewtonRunNeon(const ComplexF* starts, int n, std::uint8_t* counts);
+void stepSizesExceedToleranceNeon(const float* dx, const float* dy, int n, bool* exceeds);
+void divideRunNeon(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients);
 
 #ifdef NEWTON_SSE2
 
@@ -89,6 +94,7 @@ inline void loadStarts(const ComplexF* starts, Floats& re, Floats& im)
     im = _mm_shuffle_ps(parts, parts, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+#include "newton_lanes_sse.inc"
 #include "newton_lanes.inc"
 
 } // namespace
@@ -113,6 +119,8 @@ bool newtonIsaSupported(NewtonIsa isa)
         return NewtonAvx2Built && avx2;
     }
 #endif
+    case NewtonIsaNeon:
+        return NewtonNeonBuilt;
     default:
         return false;
     }
@@ -122,6 +130,8 @@ NewtonIsa bestNewtonIsa()
 {
     if (newtonIsaSupported(NewtonIsaAvx2))
         return NewtonIsaAvx2;
+    if (newtonIsaSupported(NewtonIsaNeon))
+        return NewtonIsaNeon;
     if (newtonIsaSupported(NewtonIsaSse2))
         return NewtonIsaSse2;
     return NewtonIsaPlain;
@@ -137,6 +147,9 @@ void iterateNewtonRun(const ComplexF* starts, int n, std::uint8_t* counts, Newto
 #endif
     case NewtonIsaAvx2:
         iterateNewtonRunAvx2(starts, n, counts);
+        return;
+    case NewtonIsaNeon:
+        iterateNewtonRunNeon(starts, n, counts);
         return;
     default:
         for (int k = 0; k < n; ++k)
@@ -157,6 +170,9 @@ void stepSizesExceedTolerance(const float* dx, const float* dy, int n, bool* exc
     case NewtonIsaAvx2:
         stepSizesExceedToleranceAvx2(dx, dy, n, exceeds);
         return;
+    case NewtonIsaNeon:
+        stepSizesExceedToleranceNeon(dx, dy, n, exceeds);
+        return;
     default:
         for (int k = 0; k < n; ++k)
             exceeds[k] = modulus({dx[k], dy[k]}) > NewtonTolerance;
@@ -174,6 +190,9 @@ void divideRun(const ComplexF* a, const ComplexF* b, int n, ComplexF* quotients,
 #endif
     case NewtonIsaAvx2:
         divideRunAvx2(a, b, n, quotients);
+        return;
+    case NewtonIsaNeon:
+        divideRunNeon(a, b, n, quotients);
         return;
     default:
         for (int k = 0; k < n; ++k)

@@ -1,6 +1,6 @@
 // The Newton kernel over a run of start points, several at once in the
-// processor's vector lanes: two double lanes with SSE2, four with AVX2, or
-// one sample at a time through iterateNewton. Every path returns, sample for
+// processor's vector lanes: two double lanes with SSE2, four with AVX2 or
+// NEON, or one sample at a time through iterateNewton. Every path returns, sample for
 // sample, the count iterateNewton returns; iterateNewton stays the reference.
 // Pure arithmetic like newton.h: no platform header, no threads, no state.
 #pragma once
@@ -13,6 +13,7 @@ enum NewtonIsa {
     NewtonIsaPlain, // iterateNewton, one sample at a time
     NewtonIsaSse2,  // two double lanes; every x86-64 processor has them
     NewtonIsaAvx2,  // four double lanes
+    NewtonIsaNeon,  // four lanes; every 64-bit ARM processor has them
 };
 
 // Whether this processor (and its operating system) runs the given path.

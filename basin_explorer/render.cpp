@@ -20,16 +20,12 @@
 #include "render.h"
 
 #include "newton.h"
-#include "platform/clock.h"
+#include "clock.h"
 #include "view.h"
 #include "worker_pool.h"
 
 #include <atomic>
 #include <cstdint>
-
-#ifndef _WIN32
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -69,22 +65,6 @@ struct PassState {
 };
 
 PassState pass;
-
-void pauseProcessor()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-void yieldProcessor()
-{
-#ifdef _WIN32
-    SwitchToThread();
-#else
-    sched_yield();
-#endif
-}
 
 // The counts of rows first to first + n - 1 (n at most ChunkRows) of a column.
 void computeRun(const PassJob& job, int column, int first, int n, std::uint8_t* counts)

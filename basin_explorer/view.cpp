@@ -3,7 +3,7 @@
 // operation in the written order, and rounded once when stored.
 #include "view.h"
 
-ViewState currentView = {0.0f, 0.0f, 1.0f};
+ViewState currentView = InitialView;
 
 FrameMapping mapFrame(ViewState view, int width, int height)
 {

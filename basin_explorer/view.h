@@ -11,7 +11,11 @@ struct ViewState {
     float halfWidth;
 };
 
-// Written only by recentreOnClick, zoomIn and zoomOut.
+// The view the program starts with: centred on the origin, half-width 1.
+constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
+
+// Written only by recentreOnClick, zoomIn and zoomOut; InitialView at
+// process start.
 extern ViewState currentView;
 
 struct FrameMapping {

@@ -3,7 +3,9 @@
 // toolchain's win32 thread model has no std::thread), POSIX threads
 // elsewhere. One lock guards the whole state; its two waits (a worker for
 // its next task, the dispatching thread for the tasks to return) are on
-// condition variables, re-checked in a loop against spurious wake-ups.
+// condition variables, re-checked in a loop against spurious wake-ups. The
+// spin hint and the yield that a polling thread uses are here too, beside the
+// threads whose work it waits for.
 #include "worker_pool.h"
 
 #ifdef _WIN32
@@ -253,4 +255,20 @@ void waitForWorkers()
     lock();
     waitForRunningTasks();
     unlock();
+}
+
+void pauseProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void yieldProcessor()
+{
+#ifdef _WIN32
+    SwitchToThread();
+#else
+    sched_yield();
+#endif
 }

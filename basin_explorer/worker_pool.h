@@ -19,3 +19,9 @@ void runOnWorkers(void (*task)(void*), void* argument);
 
 // Returns when every worker has returned from the task of runOnWorkers.
 void waitForWorkers();
+
+// For a thread that polls what another thread writes: a hint to the core
+// that this is a spin (x86's PAUSE; nothing elsewhere), and a yield of the
+// rest of the thread's time slice to any other thread ready to run.
+void pauseProcessor();
+void yieldProcessor();

@@ -8,7 +8,7 @@
 // Benchmark's flags work as documented; after a console display it prints
 // how much faster each is than the plain pass of the same size, from the
 // times of this one run.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
@@ -56,6 +56,21 @@ std::string caseName(const char* pass, const Size& size)
 {
     return std::string("RenderPass/") + pass + "/" + std::to_string(size.width) + "x" +
            std::to_string(size.height);
+}
+
+// The vector kernel's name as the table after the run prints it.
+const char* isaName(NewtonIsa isa)
+{
+    switch (isa) {
+    case NewtonIsaSse2:
+        return "SSE2";
+    case NewtonIsaAvx2:
+        return "AVX2";
+    case NewtonIsaNeon:
+        return "NEON";
+    default:
+        return "plain";
+    }
 }
 
 void renderPass(benchmark::State& state, Mode mode, Size size)
@@ -412,10 +427,7 @@ private:
     void printRatios() const
     {
         std::printf("\nSpeed-up over the plain pass, same run (vector kernel: %s, %d workers):\n",
-                    bestNewtonIsa() == NewtonIsaAvx2   ? "AVX2"
-                    : bestNewtonIsa() == NewtonIsaSse2 ? "SSE2"
-                                                       : "plain",
-                    workerCount());
+                    isaName(bestNewtonIsa()), workerCount());
         for (const Size& size : sizes) {
             const auto plain = times.find(caseName("plain", size));
             if (plain == times.end())

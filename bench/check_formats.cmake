@@ -1,7 +1,11 @@
-# cmake -DBENCH=<basin_bench> -P check_formats.cmake: the JSON and CSV
-# displays that --benchmark_format asks for come out whole, with nothing of
-# the console's ratio table mixed in.
-set(run ${BENCH} --benchmark_filter=vector/1920 --benchmark_min_time=0.01)
+# cmake -DBENCH=<basin_bench> [-DEMULATOR=<command>] [-DVECTOR_KERNEL=<name>]
+#       -P check_formats.cmake
+# The JSON and CSV displays that --benchmark_format asks for come out whole,
+# with nothing of the console's ratio table mixed in; the console's table
+# names the vector kernel VECTOR_KERNEL where that is given. EMULATOR (a
+# cross build's) runs the benchmark.
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+set(run ${emulator} ${BENCH} --benchmark_filter=vector/1920 --benchmark_min_time=0.01)
 
 execute_process(COMMAND ${run} --benchmark_format=json
                 OUTPUT_VARIABLE json RESULT_VARIABLE status)
@@ -30,4 +34,7 @@ execute_process(COMMAND ${run} --benchmark_color=false
                 OUTPUT_VARIABLE console RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT console MATCHES "Speed-up over the plain pass")
   message(FATAL_ERROR "no ratio table after the console display:\n${console}")
+endif()
+if(VECTOR_KERNEL AND NOT console MATCHES "vector kernel: ${VECTOR_KERNEL},")
+  message(FATAL_ERROR "the ratio table does not name the ${VECTOR_KERNEL} kernel:\n${console}")
 endif()

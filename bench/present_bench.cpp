@@ -9,6 +9,7 @@
 // the timings are Google Benchmark's manual times. The Wayland cases are
 // skipped with one line where weston is not installed.
 #include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/probes.h"
 #include "tools/testing/weston_session.h"
 #include "tools/testing/x_session.h"
 
@@ -94,7 +95,7 @@ void pumpMessages(double seconds)
     while (read(requests, &request, sizeof request) == ssize_t(sizeof request) &&
            request.left >= 0) {
         const std::int64_t start = nowNs();
-        backendPresent(ClientWidth, ClientHeight, {request.left, 0, request.right, ClientHeight});
+        layerPresent({request.left, 0, request.right, ClientHeight});
         const std::int64_t took = nowNs() - start;
         if (write(answers, &took, sizeof took) != ssize_t(sizeof took))
             break;

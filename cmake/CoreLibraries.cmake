@@ -7,14 +7,16 @@
 # compiles them into each of its programs with that build's own flags.
 function(basin_core_sources root variable)
   set(dir ${root}/basin_explorer)
-  set(${variable} ${dir}/newton.cpp ${dir}/newton_vector.cpp ${dir}/newton_avx2.cpp ${dir}/view.cpp
-      PARENT_SCOPE)
+  set(${variable} ${dir}/newton.cpp ${dir}/newton_vector.cpp ${dir}/newton_avx2.cpp
+      ${dir}/newton_neon.cpp ${dir}/view.cpp PARENT_SCOPE)
 endfunction()
 
 # basin_core: the Newton kernel with its vector paths, and the view. The
 # AVX2 path alone is compiled for AVX2 (never FMA); the processor is asked at
 # run time whether it may run. A compiler for another processor refuses the
-# flag, and the path is then left out.
+# flag, and the path is then left out. The NEON path needs no flag: a 64-bit
+# ARM compiler has Advanced SIMD by default, and other compilers build its
+# unit as stubs.
 function(add_basin_core root)
   set(dir ${root}/basin_explorer)
   basin_core_sources(${root} sources)

@@ -2,22 +2,13 @@
 // standard map. main sets up the window and the view and hands control to
 // GLUT's main loop; the two callbacks only translate frames and idle passes
 // into calls of the map and the schedule. It handles no input and keeps no
-// state but `kick`.
+// state but `kick`. What the platform adds around GLUT (platform/platform.h)
+// is the build's platform file, chosen by CMake.
 #include "kick_schedule.h"
+#include "platform/platform.h"
 #include "standard_map.h"
 
 #include <GL/glut.h>
-
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include "x11_display.h"
-#else
-namespace {
-// Windows and the browser have no X display to choose and no X window class
-// to name; their GLUTs report their own failures.
-void prepareDisplay(int, char**) {}
-void nameWindowClass() {}
-} // namespace
-#endif
 
 namespace {
 

@@ -2,7 +2,7 @@
 # when they are missing. As root it runs apt-get (update once, then install);
 # otherwise it prints the exact command and stops.
 
-# dpkg-dev: the build reads packaging/changelog with dpkg-parsechangelog.
+# dpkg-dev: the build reads packaging/debian/changelog with dpkg-parsechangelog.
 BuildPackages="cmake g++ make pkg-config dpkg-dev libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
 # The Debian package's tests build it (with dpkg-dev's dpkg-shlibdeps; CPack
 # finds the binaries with file) and check it with lintian, appstreamcli and
@@ -12,6 +12,10 @@ TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind file l
 # Only the Windows build, its installer and their checks need these; their
 # tests skip without them.
 OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"
+# The arm64 cross build (the arm64 preset) and its tests under qemu-user: the
+# cross compiler, the emulator, and the arm64 builds of the libraries it
+# links, which need dpkg's foreign architecture arm64.
+Arm64Packages="g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64 freeglut3-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxfixes-dev:arm64 libxdamage-dev:arm64 libxtst-dev:arm64 libwayland-dev:arm64 libbenchmark-dev:arm64 libgtest-dev:arm64"
 # The web edition (./run.sh web) is built with emscripten and served by node.
 WebPackages="cmake make emscripten nodejs"
 # Its tests drive chromium; they skip without it.
@@ -61,4 +65,35 @@ offerPackages() {
     echo "Installing optional packages: $missing"
     # shellcheck disable=SC2086
     aptInstall $missing || echo "Could not install $missing; the tests that need them will be skipped." >&2
+}
+
+# ensureArm64Packages: the arm64 cross build's packages installed (0), or
+# the command that installs them printed (1). Adding a foreign architecture
+# changes the system more than a package does (apt then keeps amd64 and
+# arm64 builds of a library at the same version, and may upgrade amd64
+# ones to match): it is said in one line before it is done.
+ensureArm64Packages() {
+    local missing foreign
+    missing=$(missingPackages $Arm64Packages)
+    [ -z "$missing" ] && return 0
+    foreign=1
+    dpkg --print-foreign-architectures | grep -qx arm64 || foreign=0
+    if [ "$(id -u)" != 0 ]; then
+        echo "The arm64 cross build's packages are missing; its tests are skipped. Install them with:" >&2
+        if [ "$foreign" = 0 ]; then
+            echo "  sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install -y $missing" >&2
+        else
+            echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+        fi
+        return 1
+    fi
+    if [ "$foreign" = 0 ]; then
+        echo "Adding the foreign architecture arm64 (dpkg --add-architecture arm64) for the arm64 cross build; VISUALISERS_SKIP_ARM64=1 leaves it out."
+        dpkg --add-architecture arm64 || { echo "dpkg could not add the architecture arm64" >&2; exit 1; }
+        # The new architecture's package lists.
+        aptUpdated=0
+    fi
+    echo "Installing missing packages: $missing"
+    # shellcheck disable=SC2086
+    aptInstall $missing || { echo "apt-get could not install: $missing" >&2; exit 1; }
 }

@@ -2,8 +2,11 @@
 // screen (or keeps it in memory), turns what the window system reports into
 // BackendEvents and shows the client area's pixels; the layer does all the
 // rest (classes, the queue, default processing, device contexts). Exactly one
-// backend is linked into a program, chosen by CMake. This header is not for
-// the window shell: it sees only win32.h.
+// backend is linked into a program, chosen by CMake. This header holds what
+// a backend provides and the types it needs for that, nothing else: a
+// backend is a driver, called by the layer, and calls nothing of it. Not for
+// the window shell, which sees only win32.h, nor for tests, which read the
+// layer through probes.h.
 #pragma once
 
 #include "win32.h"
@@ -27,8 +30,8 @@ struct FrameWidths {
 };
 constexpr FrameWidths WindowFrame = {4, 19, 4, 6};
 
-// Rows of pixels on their way to the screen, where a backend cannot write
-// into the screen's own memory, go this many pixels at a time: 1 MiB.
+// A backend that cannot have the pixels written into the screen's own memory
+// stages them, this many pixels at a time (1 MiB): its band of rows.
 constexpr int StagePixels = 256 * 1024;
 
 enum BackendEventKind {
@@ -82,10 +85,59 @@ RECT backendClientRect();
 // Returns false when none is there.
 bool backendNextEvent(BackendEvent* event, bool wait);
 
-// Shows the client area, width x height pixels, on the screen. `changed`
-// (inside the client area, never empty) is what changed since the last
-// present; the backend fetches it, or more, with layerCopyPixels.
-void backendPresent(int width, int height, RECT changed);
+// ---- Presenting ---------------------------------------------------------
+//
+// The surface decides what goes to the screen and when. It asks the backend
+// where to write (backendPresentTarget), writes the pixels there itself in
+// the format asked for, a band of target.bandRows rows at a time from
+// target.rows, hands each band over (backendPutBand), and ends the present
+// (backendEndPresent). The backend calls nothing of the layer.
+
+// A pixel layout: 32 bits a pixel, each channel `bits` wide (8 to 16) at its
+// shift, and `fill` set in every pixel (an opaque alpha, say). A channel of
+// more than 8 bits is widened by repeating its high bits below it, so that 0
+// and 255 stay black and full. COLORREF's own 0x00BBGGRR is ColorrefPixels;
+// X11's and SDL's usual 0x00RRGGBB is {16, 8, 0, 0, 8, 8, 8}; a canvas's RGBA
+// bytes are {0, 8, 16, 0xFF000000, 8, 8, 8}.
+struct PixelFormat {
+    int redShift;
+    int greenShift;
+    int blueShift;
+    std::uint32_t fill;
+    int redBits;
+    int greenBits;
+    int blueBits;
+};
+constexpr PixelFormat ColorrefPixels = {0, 8, 16, 0, 8, 8, 8};
+
+// Where one present goes.
+struct PresentTarget {
+    // What is written: the changed area asked for, or more (all of a buffer
+    // that holds nothing yet), clipped to what the screen holds. Never
+    // larger than the client area.
+    RECT area;
+    // Where area's top-left pixel goes, and the bytes from one row to the
+    // next (a multiple of 4); null when nothing need be written (the
+    // backend only counts presents).
+    void* rows;
+    int pitch;
+    PixelFormat format;
+    // Rows written at a time: each band of area, this many rows from its
+    // top (the last one the rest), is written from `rows` again and put
+    // before the next. At least area's height where the rows are the
+    // screen's own memory.
+    int bandRows;
+};
+
+// The place for a present of `changed` (inside the client area of width x
+// height pixels, never empty). False when nothing can be shown now (no
+// window, a row wider than the backend's stage).
+bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target);
+// `band` (a part of target.area, band.top - area.top a multiple of
+// bandRows) is written at target.rows: show it.
+void backendPutBand(const RECT& band);
+// The last band of the present is put.
+void backendEndPresent();
 
 #ifdef _WIN32
 // On Windows, where USER32 keeps the window and the backend does nothing but
@@ -93,55 +145,3 @@ void backendPresent(int width, int height, RECT changed);
 // time a device context of it is opened.
 void backendPresentInto(HWND window);
 #endif
-
-// ---- Offered by the layer to backends and their test controls -----------
-
-// Everything back to the state at process start: no class, no window, an
-// empty queue, every counter 0.
-void layerReset();
-// The window, or null when there is none.
-HWND currentWindow();
-// A pixel layout for layerCopyPixels: 32 bits a pixel, each 8-bit channel at
-// its shift, and `fill` set in every pixel (an opaque alpha, say).
-// COLORREF's own 0x00BBGGRR is {0, 8, 16, 0}; X11's and SDL's usual
-// 0x00RRGGBB is {16, 8, 0, 0}; a canvas's RGBA bytes are {0, 8, 16, 0xFF000000}.
-struct LayerPixelFormat {
-    int redShift;
-    int greenShift;
-    int blueShift;
-    std::uint32_t fill;
-};
-constexpr LayerPixelFormat ColorrefPixels = {0, 8, 16, 0};
-
-// The client area's pixels in `area`, row by row from its top, into rows
-// `pitch` bytes apart (a multiple of 4) starting at the area's top-left
-// pixel. The part of `area` outside the client area is left as it was.
-void layerCopyPixels(const RECT& area, void* rows, int pitch, LayerPixelFormat format);
-// For a backend that cannot write into the screen's own memory: `area`'s
-// pixels through `stage` (StagePixels of them), a band of as many whole rows
-// as it holds at a time, in rows of the area's width; each band goes to
-// `put`, with the context given here and the band's part of `area`, before
-// the next one is copied. Nothing goes where a row is wider than the stage.
-typedef void (*LayerPutBand)(void* context, const RECT& band, std::uint32_t* rows);
-void layerPutThroughStage(const RECT& area, std::uint32_t* stage, LayerPixelFormat format,
-                          LayerPutBand put, void* context);
-// The pixel at (x, y) of the client area as it is in memory, for tests;
-// CLR_INVALID outside the client area.
-COLORREF layerPixel(int x, int y);
-// Every SetPixel call, inside the client area or not.
-long layerSetPixelCalls();
-// During a render pass what changed is shown at most once per interval (a
-// frame of a 60 Hz screen unless set); 0 shows it every few thousand pixels.
-void layerSetPresentInterval(long nanoseconds);
-int layerOpenDeviceContexts();
-int layerLiveBrushes();
-// True while DefWindowProcA runs: a message delivered meanwhile comes from
-// default processing.
-bool layerInDefaultProcessing();
-
-// Called, with the context given with it, before every delivery of a message
-// to a window procedure; posted is true for a message that the loop took from
-// the queue and dispatched, false for one sent directly.
-typedef void (*LayerSpy)(void* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         bool posted);
-void layerSetSpy(LayerSpy spy, void* context);

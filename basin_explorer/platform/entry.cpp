@@ -2,7 +2,7 @@
 // Windows runs before WinMain: the module's instance, no previous instance,
 // the command line without the program name, and SW_SHOWDEFAULT, since this
 // platform hands no show state to a program. Nothing else.
-#include "win32.h"
+#include "basin_explorer/platform/win32.h"
 
 #include <cstddef>
 

@@ -12,9 +12,10 @@
 
 // GDI's SetPixel on a window costs some hundred nanoseconds a call, a pass
 // some two million calls. So on Windows, too, GetDC, ReleaseDC, FillRect and
-// SetPixel go to the layer's surface (platform/gdi.cpp, surface.cpp), which
-// keeps the client area's pixels in memory and puts what changed into the
-// window with one GDI copy (platform/backend_win32.cpp) at most once a 60 Hz
+// SetPixel go to the layer's surface (platform/user32/gdi.cpp and
+// platform/surface/), which keeps the client area's pixels in memory and
+// puts what changed into the window with one GDI copy
+// (platform/backends/win32/win32.cpp) at most once a 60 Hz
 // frame during a pass and whenever a context is given back. Everything else
 // (the class, the window, the queue, default processing, rectangles, the
 // cursor, brushes) stays USER32's and GDI32's own. The routing is done here,

@@ -2,8 +2,10 @@
 
 #include "basin_explorer/platform/backend.h"
 
-// The shell's margins are the frame that the layer reckons around every
-// client area: one constant for both.
+// The shell's margins (window.cpp) and the layer's frame (WindowFrame) are
+// two constants, the layer's chosen equal to the shell's;
+// ShellTest.ClicksMapThroughTheLayersClientArea checks that they agree, so
+// the layer's stands for the shell's here.
 ScreenRect estimatedClientRect(ScreenRect outer)
 {
     return {outer.left + WindowFrame.left, outer.top + WindowFrame.top,

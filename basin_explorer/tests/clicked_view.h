@@ -1,8 +1,7 @@
 // The view that a click makes, computed as the window shell computes it, for
 // the tests that click a window: the shell's estimate of the client
 // rectangle and the cursor, both in screen coordinates, then the zoom.
-// Arithmetic only: no window; of the layer only the frame constant it
-// shares with the shell's margins (WindowFrame in platform/backend.h).
+// Arithmetic only: no window.
 #pragma once
 
 #include "basin_explorer/view.h"
@@ -15,8 +14,8 @@ struct ScreenRect {
 };
 
 // What the shell takes for the client area of a window with this outer
-// rectangle: the outer one less its fixed margins (WindowFrame: 4 left and
-// right, 19 on top and 6 at the bottom), whatever the real frame is.
+// rectangle: the outer one less its fixed margins (4 left and right, 19 on
+// top and 6 at the bottom), whatever the real frame is.
 ScreenRect estimatedClientRect(ScreenRect outer);
 
 // The view that a click at screen point (x, y) makes of `view` in a window

@@ -3,7 +3,7 @@
 // initial view, the test's idle function and spy.
 #pragma once
 
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 
 // The exit code of a run that the test itself ends with headlessQuit.
 constexpr int RunEnded = 99;

@@ -6,7 +6,7 @@
 // fails the check.
 #pragma once
 
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,5 @@
 // The vector Newton kernel held against iterateNewton, path by path (plain,
-// SSE2, AVX2, each forced), and its step-size test held against the plain
+// SSE2, AVX2, NEON, each forced), and its step-size test held against the plain
 // one around the tolerance's rounding threshold.
 #include "basin_explorer/newton_vector.h"
 #include "basin_explorer/tests/quotient_cases.h"
@@ -29,7 +29,16 @@ const ComplexF Roots[] = {{1.0f, 0.0f}, {-0.5f, 0.8660254f}, {-0.5f, -0.8660254f
 
 const char* isaName(NewtonIsa isa)
 {
-    return isa == NewtonIsaAvx2 ? "Avx2" : isa == NewtonIsaSse2 ? "Sse2" : "Plain";
+    switch (isa) {
+    case NewtonIsaSse2:
+        return "Sse2";
+    case NewtonIsaAvx2:
+        return "Avx2";
+    case NewtonIsaNeon:
+        return "Neon";
+    default:
+        return "Plain";
+    }
 }
 
 class KernelPath : public ::testing::TestWithParam<NewtonIsa> {
@@ -323,7 +332,8 @@ TEST_P(KernelPath, QuotientMatchesThePlainOperatorBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, KernelPath,
-                         ::testing::Values(NewtonIsaPlain, NewtonIsaSse2, NewtonIsaAvx2),
+                         ::testing::Values(NewtonIsaPlain, NewtonIsaSse2, NewtonIsaAvx2,
+                                           NewtonIsaNeon),
                          [](const ::testing::TestParamInfo<NewtonIsa>& info) {
                              return std::string(isaName(info.param));
                          });
@@ -335,6 +345,11 @@ TEST(NewtonIsa, TheBestPathRuns)
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_TRUE(newtonIsaSupported(NewtonIsaSse2));
     EXPECT_NE(bestNewtonIsa(), NewtonIsaPlain);
+#endif
+#if defined(__aarch64__)
+    EXPECT_EQ(bestNewtonIsa(), NewtonIsaNeon);
+#else
+    EXPECT_FALSE(newtonIsaSupported(NewtonIsaNeon));
 #endif
 }
 

@@ -2,7 +2,7 @@
 // client area against it.
 #include "picture.h"
 
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ void expectPixels(const std::vector<COLORREF>& expected, int width, const char* 
 void expectPicture(ViewState view, int width, int height, const char* caption)
 {
     RECT client;
-    ASSERT_TRUE(GetClientRect(currentWindow(), &client)) << caption;
+    ASSERT_TRUE(GetClientRect(layerWindow(), &client)) << caption;
     ASSERT_EQ(client.right, width) << caption;
     ASSERT_EQ(client.bottom, height) << caption;
     expectPixels(expectedPicture(view, width, height), width, caption);

@@ -8,9 +8,6 @@
 
 #include <vector>
 
-// The view the program starts with: centred on the origin, half-width 1.
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
-
 // Row by row, width pixels to a row: the band colour of each settled sample,
 // black (0) for the others.
 std::vector<COLORREF> expectedPicture(ViewState view, int width, int height);

@@ -4,11 +4,12 @@
 // a pass shows itself column by column in many partial presents; after each
 // one the screen must hold exactly the client area's pixels (no column lost,
 // none stale), also when the window is resized while a pass runs.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "clicked_view.h"
 #include "headless_run.h"
 #include "picture.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 
 namespace {
 
-// The headless desktop puts the client area of the 300 x 300 window at (44, 49).
-constexpr int ClientLeft = 44;
-constexpr int ClientTop = 49;
-constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
-constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Watch {
     int presents;
@@ -41,7 +37,7 @@ void checkScreen(void*, RECT changed)
 {
     ++watch.presents;
     RECT client;
-    GetClientRect(currentWindow(), &client);
+    GetClientRect(layerWindow(), &client);
     if (changed.right - changed.left < client.right)
         ++watch.partialPresents;
     const long differences = headlessScreenDifferences();
@@ -186,21 +182,22 @@ TEST(Presenting, ScatteredWritesAndFillsReachTheScreen)
     DeleteObject(white);
 }
 
-// Every band that layerPutThroughStage hands on, pasted into rows of the
-// client area's width where the band says it belongs.
+// Every band that a present puts through a backend's stage, pasted into
+// rows of the client area's width where the band says it belongs.
 struct Bands {
     int width;
+    int stagePixels;
     std::vector<std::uint32_t> pasted;
     std::vector<RECT> bands;
     bool overfull; // a band held more pixels than the stage
 };
 
-void pasteBand(void* context, const RECT& band, std::uint32_t* rows)
+void pasteBand(void* context, const RECT& band, const std::uint32_t* rows)
 {
     Bands& b = *static_cast<Bands*>(context);
     b.bands.push_back(band);
     const int width = band.right - band.left;
-    if (std::int64_t(width) * (band.bottom - band.top) > StagePixels)
+    if (std::int64_t(width) * (band.bottom - band.top) > b.stagePixels)
         b.overfull = true;
     // Only the rows and columns of the client area: a band beyond it fails
     // the checks of its place.
@@ -211,9 +208,9 @@ void pasteBand(void* context, const RECT& band, std::uint32_t* rows)
                 rows[std::size_t(y - band.top) * width + x];
 }
 
-// The rows of an area through the stage: the bands follow each other from
-// the area's top to its bottom, each as many whole rows as the stage holds
-// (the last the rest), in the format asked for.
+// The rows of an area through a backend's stage: the bands follow each
+// other from the area's top to its bottom, each as many whole rows as the
+// stage holds (the last the rest), in the format the backend asks for.
 TEST(Presenting, AnAreaGoesThroughTheStageInBandsOfWholeRows)
 {
     constexpr int Width = 700;
@@ -225,26 +222,30 @@ TEST(Presenting, AnAreaGoesThroughTheStageInBandsOfWholeRows)
             SetPixel(context, x, y, COLORREF(x * 7 + y * 131072 + (x ^ y)) & 0xFFFFFF);
     ReleaseDC(window, context);
     // Blue in the low byte, an opaque alpha.
-    const LayerPixelFormat swapped = {16, 8, 0, 0xFF000000};
+    const PixelFormat swapped = {16, 8, 0, 0xFF000000, 8, 8, 8};
     struct Case {
         const char* name;
+        int stagePixels;
         RECT area;
         int bands;
     };
     const int wholeRows = StagePixels / Width;
     const Case cases[] = {
-        {"the whole client area: full bands, then the rest", {0, 0, Width, Height},
+        {"the whole client area: full bands, then the rest", StagePixels, {0, 0, Width, Height},
          (Height + wholeRows - 1) / wholeRows},
-        {"as many rows as the stage holds, at an odd place", {3, 5, 3 + 512, 5 + 512}, 1},
-        {"one row more than the stage holds", {9, 0, 9 + 512, 513}, 2},
-        {"one column", {699, 0, 700, Height}, 1},
-        {"a row wider than the stage", {0, 0, StagePixels + 1, 1}, 0},
+        {"as many rows as the stage holds, at an odd place", StagePixels,
+         {3, 5, 3 + 512, 5 + 512}, 1},
+        {"one row more than the stage holds", StagePixels, {9, 0, 9 + 512, 513}, 2},
+        {"one column", StagePixels, {699, 0, 700, Height}, 1},
+        {"a row wider than the stage", 511, {0, 0, 512, 1}, 0},
     };
-    static std::uint32_t stage[StagePixels];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bands b = {Width, std::vector<std::uint32_t>(std::size_t(Width) * Height, 0), {}, false};
-        layerPutThroughStage(c.area, stage, swapped, pasteBand, &b);
+        Bands b = {Width, c.stagePixels,
+                   std::vector<std::uint32_t>(std::size_t(Width) * Height, 0), {}, false};
+        headlessStageBands(c.stagePixels, swapped, pasteBand, &b);
+        layerPresent(c.area);
+        headlessStageBands(0, swapped, nullptr, nullptr);
         ASSERT_EQ(int(b.bands.size()), c.bands);
         EXPECT_FALSE(b.overfull);
         LONG next = c.area.top;

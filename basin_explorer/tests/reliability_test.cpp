@@ -5,12 +5,13 @@
 // the client area to nothing. Nothing may be merged, lost, reordered, crash
 // or hang; the view must be the arithmetic of the input in order, the
 // picture that of the final view and size.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "clicked_view.h"
 #include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ ViewState clickedView(ViewState view, const std::vector<Click>& clicks, size_t f
                       size_t count)
 {
     RECT outer;
-    GetWindowRect(currentWindow(), &outer);
+    GetWindowRect(layerWindow(), &outer);
     const ScreenRect client =
         estimatedClientRect({int(outer.left), int(outer.top), int(outer.right), int(outer.bottom)});
     for (size_t k = first; k < first + count; ++k)
@@ -160,16 +161,6 @@ void appendClick(std::vector<Expected>& sequence, const Click& click)
     sequence.push_back({left ? UINT(WM_LBUTTONUP) : UINT(WM_RBUTTONUP), checked, 0, point});
 }
 
-// The outer rectangle that a frame recalculation proposes for a client area
-// of width x height at the headless desktop's place, (44, 49).
-RECT outerFor(int width, int height)
-{
-    const LONG left = 44 - WindowFrame.left;
-    const LONG top = 49 - WindowFrame.top;
-    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
-            top + WindowFrame.top + height + WindowFrame.bottom};
-}
-
 // The frame recalculation of one size change, as the layer sends it.
 Expected recalculationTo(const MessageLog& log, int width, int height)
 {
@@ -188,8 +179,7 @@ void appendPairOf(std::vector<Expected>& sequence, const Expected& recalculation
 // Start-up: the recalculation of the 300 x 300 window, then its pair.
 std::vector<Expected> startUpSequence(const MessageLog& log)
 {
-    const RECT outer = outerFor(300 - WindowFrame.left - WindowFrame.right,
-                                300 - WindowFrame.top - WindowFrame.bottom);
+    const RECT outer = outerFor(ClientWidth, ClientHeight);
     const Expected recalculation = {WM_NCCALCSIZE, Sent | CheckWParam | CheckLParam, FALSE,
                                     recalculationProposing(log, outer)};
     std::vector<Expected> sequence = {recalculation};
@@ -430,7 +420,7 @@ TEST_F(ReliabilityTest, AClickTakenBeforeAMoveAndResizeIsMappedWithTheRectangleO
     script.idleSteps = {
         [] { headlessResize(BeforeWidth, BeforeHeight); },
         [&] {
-            GetWindowRect(currentWindow(), &before);
+            GetWindowRect(layerWindow(), &before);
             queueClicks(centreClick, 0, 1);
             for (int k = 0; k < Keys; ++k) {
                 headlessKey('A' + k % 26, true);

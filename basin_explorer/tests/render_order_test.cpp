@@ -227,6 +227,8 @@ const Pass passes[] = {
     {"SSE2 on the workers", false, NewtonIsaSse2, true},
     {"AVX2, one thread", false, NewtonIsaAvx2, false},
     {"AVX2 on the workers", false, NewtonIsaAvx2, true},
+    {"NEON, one thread", false, NewtonIsaNeon, false},
+    {"NEON on the workers", false, NewtonIsaNeon, true},
 };
 
 // The recorded calls against the expected ones, reporting the first that
@@ -307,8 +309,6 @@ TEST(FastPass, PassesBackToBackEachSeeTheirOwnView)
 }
 
 // ---- Disturbed passes -------------------------------------------------------
-
-constexpr ViewState InitialView = {0.0f, 0.0f, 1.0f};
 
 bool usesWorkers(const Pass& pass)
 {

@@ -1,7 +1,7 @@
 // The render pass through the headless backend's in-memory client area.
 #include "basin_explorer/render.h"
 
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "picture.h"
 

@@ -2,25 +2,19 @@
 // plays the user once the program first waits, and every message that
 // reaches the window procedure is held against a captioned table. Then the
 // pixels that the run leaves in the client area.
-#include "basin_explorer/platform/headless.h"
+#include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
 #include "clicked_view.h"
 #include "headless_run.h"
 #include "message_log.h"
 #include "picture.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// The headless desktop puts the client area of a 300 x 300 window at
-// (44, 49), so its outer rectangle is (40, 30) to (340, 330).
-constexpr int ClientLeft = 44;
-constexpr int ClientTop = 49;
-constexpr int ClientWidth = 300 - WindowFrame.left - WindowFrame.right;
-constexpr int ClientHeight = 300 - WindowFrame.top - WindowFrame.bottom;
 
 struct Run {
     void (*action)();
@@ -66,16 +60,6 @@ void expectView(ViewState expected)
     EXPECT_EQ(currentView.centreX, expected.centreX);
     EXPECT_EQ(currentView.centreY, expected.centreY);
     EXPECT_EQ(currentView.halfWidth, expected.halfWidth);
-}
-
-// The outer rectangle that a frame recalculation proposes for a client area
-// of width x height at the desktop's place.
-RECT outerFor(int width, int height)
-{
-    const LONG left = ClientLeft - WindowFrame.left;
-    const LONG top = ClientTop - WindowFrame.top;
-    return {left, top, left + WindowFrame.left + width + WindowFrame.right,
-            top + WindowFrame.top + height + WindowFrame.bottom};
 }
 
 constexpr LPARAM ClickPoint = MAKELPARAM(100, 50);
@@ -214,12 +198,36 @@ TEST_F(ShellTest, StartUpUpToTheFirstFinishedRender)
     EXPECT_STREQ(headlessTitle(), "Orbelin1");
     EXPECT_TRUE(headlessShown());
     RECT outer;
-    ASSERT_TRUE(GetWindowRect(currentWindow(), &outer));
+    ASSERT_TRUE(GetWindowRect(layerWindow(), &outer));
     EXPECT_EQ(outer.left, ClientLeft - WindowFrame.left);
     EXPECT_EQ(outer.top, ClientTop - WindowFrame.top);
     EXPECT_EQ(outer.right - outer.left, 300);
     EXPECT_EQ(outer.bottom - outer.top, 300);
     expectView(InitialView);
+}
+
+// The shell's fixed margins and the layer's frame are chosen equal: the
+// shell, reading the outer rectangle less its margins, finds the client
+// area the layer made, so a click anywhere in it, corners included, maps
+// through that client area itself (a margin one off would move every view).
+TEST_F(ShellTest, ClicksMapThroughTheLayersClientArea)
+{
+    struct Case {
+        const char* name;
+        POINT point;
+    };
+    const Case cases[] = {
+        {"the top-left pixel", {0, 0}},
+        {"the bottom-right pixel", {ClientWidth - 1, ClientHeight - 1}},
+        {"off centre", {17, 200}},
+    };
+    static POINT clicked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicked = c.point;
+        runProgram(log, [] { headlessPress(BackendLeft, clicked.x, clicked.y); });
+        expectView(clickedView(InitialView, c.point.x, c.point.y, zoomIn));
+    }
 }
 
 TEST_F(ShellTest, ClicksRecentreThenZoomAndPostThePairWithTheClicksParameters)
@@ -316,7 +324,7 @@ TEST_F(ShellTest, AQuitWithParameterNEndsTheLoopUndispatched)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runProgram(log, c.quit), c.exitCode);
         expectSequence(log, {}, c.name);
-        EXPECT_TRUE(IsWindow(currentWindow()));
+        EXPECT_TRUE(IsWindow(layerWindow()));
     }
 }
 
@@ -324,7 +332,7 @@ TEST_F(ShellTest, CloseDestroysTheWindowAndExitsWithZero)
 {
     EXPECT_EQ(runProgram(log, headlessClose), 0);
     expectSequence(log, CloseSeq, "close");
-    EXPECT_EQ(currentWindow(), nullptr);
+    EXPECT_EQ(layerWindow(), nullptr);
     EXPECT_FALSE(headlessShown());
 }
 
@@ -380,7 +388,7 @@ constexpr RECT Invalid = {10, 20, 60, 45};
 
 TEST_F(ShellTest, APlatformEraseAloneLeavesBlackWithTheRepaintedAreaWhite)
 {
-    runProgram(log, [] { InvalidateRect(currentWindow(), &Invalid, TRUE); });
+    runProgram(log, [] { InvalidateRect(layerWindow(), &Invalid, TRUE); });
     expectSequence(log, PlatformEraseSeq, "platform erase");
     // The black fill covers the whole client area; default processing then
     // paints the repainted area with the class's white brush.

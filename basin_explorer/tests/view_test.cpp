@@ -10,16 +10,26 @@ namespace {
 
 const float Inf = std::numeric_limits<float>::infinity();
 
+// currentView as the process found it, read before any test writes it:
+// view.cpp initialises it as a constant, before this file's dynamic
+// initialisation runs.
+const ViewState startingView = currentView;
+
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { currentView = {0.0f, 0.0f, 1.0f}; }
+    void SetUp() override { currentView = InitialView; }
 };
 
+// The program starts centred on the origin with half-width 1: the picture
+// spans -1 to 1 across.
 TEST_F(ViewTest, InitialView)
 {
-    EXPECT_EQ(currentView.centreX, 0.0f);
-    EXPECT_EQ(currentView.centreY, 0.0f);
-    EXPECT_EQ(currentView.halfWidth, 1.0f);
+    EXPECT_EQ(startingView.centreX, 0.0f);
+    EXPECT_EQ(startingView.centreY, 0.0f);
+    EXPECT_EQ(startingView.halfWidth, 1.0f);
+    EXPECT_EQ(InitialView.centreX, startingView.centreX);
+    EXPECT_EQ(InitialView.centreY, startingView.centreY);
+    EXPECT_EQ(InitialView.halfWidth, startingView.halfWidth);
 }
 
 TEST_F(ViewTest, MappingOf200By100)

@@ -8,6 +8,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
+#include "basin_explorer/platform/backends/sdl/losses.h"
 #include "basin_explorer/view.h"
 #include "x_picture.h"
 #include "tools/testing/memcheck.h"
@@ -237,10 +238,9 @@ struct Loss {
 };
 
 const Loss Losses[] = {
-    {"the X server ends", endServer, "lost the connection to the display"},
-    {"the client is killed", killClient, "lost the connection to the display"},
-    {"another client destroys the window", destroyWindow,
-     "the window was destroyed on the display"},
+    {"the X server ends", endServer, XConnectionLostText},
+    {"the client is killed", killClient, XConnectionLostText},
+    {"another client destroys the window", destroyWindow, XWindowDestroyedText},
 };
 
 // One run on a fresh server: the program up with its first picture, then

@@ -1,6 +1,8 @@
 // Waiting for a window to show a picture, and the view a screen click makes.
 #include "x_picture.h"
 
+#include "basin_explorer/platform/backends/sdl/x_visual.h"
+
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -13,20 +15,6 @@ namespace {
 unsigned topEightBits(unsigned long value, int bits)
 {
     return unsigned(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-}
-
-void maskField(unsigned long mask, int* shift, int* bits)
-{
-    *shift = 0;
-    *bits = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++*shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++*bits;
-    }
 }
 
 struct WindowColours {

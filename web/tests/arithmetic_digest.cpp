@@ -1,10 +1,11 @@
-// arithmetic_digest: digests of what basin_explorer computes, and of the C
+// The arithmetic digest: digests of what basin_explorer computes, and of the C
 // library's functions that it and the standard map call, one line each
 // ("name hash"), so that a build for another platform can be held against
 // the native one bit for bit: modulus (hypot) over float pairs of every
 // kind, Newton step counts over several views from the plain kernel and from
 // the fastest vector path, and fmod as the standard map calls it. Built
-// natively and with emscripten; the web tests compare the two outputs.
+// natively (native_arithmetic_digest) and with emscripten
+// (wasm_arithmetic_digest); the web tests compare the two outputs.
 // (sin is left out: musl's, which emscripten links, and glibc's differ in
 // the last bit for some arguments.)
 #include "basin_explorer/newton.h"
@@ -138,7 +139,7 @@ void digestFmod()
 
 int main()
 {
-    const char* const paths[] = {"plain", "sse2", "avx2"};
+    const char* const paths[] = {"plain", "sse2", "avx2", "neon"};
     std::printf("vector-path %s\n", paths[bestNewtonIsa()]);
     digestModulus();
     digestNewton();

@@ -1,7 +1,8 @@
 // The kernel's arithmetic in WebAssembly, as basin_explorer's SIMD builds
-// compile it, against the native build: every digest of arithmetic_digest
+// compile it, against the native build: every digest of arithmetic_digest.cpp
 // (hypot over floats of every kind, Newton step counts of the plain and the
-// vector kernel over several views, fmod) must be the same, bit for bit.
+// vector kernel over several views, fmod) must be the same in both builds,
+// bit for bit.
 //
 // node arithmetic_web_test.js NATIVE_ARITHMETIC_DIGEST
 'use strict';
@@ -12,7 +13,7 @@ const path = require('node:path');
 const {test} = require('node:test');
 const {SourceDir} = require('../../tools/testing/browser/browser.js');
 
-const wasmDigest = path.join(SourceDir, 'build-web/tests/arithmetic_digest.js');
+const wasmDigest = path.join(SourceDir, 'build-web/tests/wasm_arithmetic_digest.js');
 if (!fs.existsSync(wasmDigest)) {
   process.stdout.write(`SKIPPED: ${wasmDigest} was not built (Debian emscripten is missing?)\n`);
   process.exit(77);

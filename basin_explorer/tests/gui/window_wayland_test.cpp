@@ -11,6 +11,7 @@
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
+#include "basin_explorer/platform/backends/sdl/losses.h"
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/weston_session.h"
@@ -382,7 +383,7 @@ protected:
         const std::string errors = readStderr(program);
         stopWeston(weston);
         return brokenWaylandPromise(ended, deadline, status, errors, NestedDisplay,
-                                    "lost the connection to the Wayland display");
+                                    WaylandConnectionLostText);
     }
 };
 

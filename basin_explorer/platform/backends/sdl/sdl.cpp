@@ -1,0 +1,520 @@
+// The SDL2 backend: the layer's window as a real desktop window, on X11 or
+// on Wayland itself. This file starts SDL on a driver that can show a
+// desktop window, opens and closes the window, takes SDL's events (which
+// events.cpp translates) and holds the backend's calls; it makes no call of
+// the X server itself (x11.cpp does, pointer and window positions among
+// them). How the pixels reach the screen is chosen in one place,
+// findPresentPath, by the driver that SDL started: on X11 where the visual
+// allows (a screen of depth 24 or 30) through x11.cpp, else each present has
+// the layer write what changed straight into SDL's window surface, in the
+// surface's own pixel format, and updates only that part of the window; on
+// Wayland into shared memory through wayland.cpp. Nothing is drawn but the
+// layer's pixels.
+//
+// Implements: one top-level window (title, WM_CLASS, place, size, shown or
+// hidden), resize and expose, close requests, mouse buttons and motion, the
+// keys of virtualKey, the cursor's and the client area's screen positions,
+// presents of what changed; on Wayland at an output scale of 2 a client area
+// in the output's pixels.
+// Not implemented: more than one window, the cursor's shape (every
+// predefined cursor is the arrow), a window's place on a Wayland screen
+// (there is none to learn: the window is a screen of its own), fractional
+// output scales (SDL 2.26 has none).
+#include "basin_explorer/platform/backends/sdl/sdl.h"
+
+#include <SDL_syswm.h>
+
+#include <signal.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Sdl sdl;
+
+namespace {
+
+// `what` with SDL's reason after it, where SDL gives one.
+const char* failWith(const char* what)
+{
+    const char* reason = SDL_GetError();
+    std::snprintf(sdl.failure, sizeof sdl.failure, "%s%s%s", what, *reason ? ": " : "", reason);
+    return sdl.failure;
+}
+
+// SDL_VIDEODRIVER as SDL reads it: driver names in the order to try,
+// separated by commas. Set but empty, it counts as unset.
+const char* requestedDrivers()
+{
+    const char* drivers = std::getenv("SDL_VIDEODRIVER");
+    return drivers && *drivers ? drivers : nullptr;
+}
+
+const char* variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+void append(char* text, std::size_t size, const char* separator, const char* part)
+{
+    const std::size_t length = std::strlen(text);
+    std::snprintf(text + length, size - length, "%s%s", length ? separator : "", part);
+}
+
+struct DriverChoice {
+    char drivers[64];      // for SDL's hint: the requested ones that may open a display
+    char displays[256];    // the displays those open, for a message
+    char unreachable[512]; // why the others cannot
+    const char* x11;       // the display each driver would open
+    const char* wayland;
+    char waylandName[64];  // where `wayland` is made
+};
+
+// Only a desktop window will do: left to itself SDL falls back to the
+// offscreen driver, and a driver such as dummy or offscreen runs with no
+// window to be seen or closed. A driver whose display cannot be there is
+// left out before SDL tries it: Xlib needs DISPLAY, and libwayland-client
+// prints a line of its own when it needs XDG_RUNTIME_DIR and finds none; a
+// Wayland display is looked at first (SDL's driver crashes on one without
+// a seat). Returns null, or why no window can be had.
+const char* chooseDrivers(DriverChoice* choice)
+{
+    *choice = {};
+    const char* x11 = variable("DISPLAY");
+    const char* waylandVariable = variable("WAYLAND_DISPLAY");
+    // A name that is no path is a socket in XDG_RUNTIME_DIR.
+    const char* wayland = waylandDisplayName(choice->waylandName, sizeof choice->waylandName);
+    const bool waylandReachable =
+        wayland[0] == '/' || variable("XDG_RUNTIME_DIR") || variable("WAYLAND_SOCKET");
+    const char* requested = requestedDrivers();
+    if (!requested) {
+        if (!x11 && !waylandVariable && !variable("WAYLAND_SOCKET"))
+            return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+        // On a Wayland desktop DISPLAY names its Xwayland server.
+        requested = x11 ? "x11" : "wayland";
+    }
+    char name[64];
+    for (const char* at = requested; *at;) {
+        const std::size_t length = std::strcspn(at, ",");
+        std::snprintf(name, sizeof name, "%.*s", int(length), at);
+        at += length + (at[length] == ',');
+        if (length == 0)
+            continue;
+        char display[160];
+        if (strcasecmp(name, "x11") == 0) {
+            if (!x11) {
+                append(choice->unreachable, sizeof choice->unreachable, "; ",
+                       "DISPLAY is unset");
+                continue;
+            }
+            std::snprintf(display, sizeof display, "\"%s\"", x11);
+        } else if (strcasecmp(name, "wayland") == 0) {
+            if (!waylandReachable) {
+                std::snprintf(display, sizeof display,
+                              "the Wayland display \"%s\" needs XDG_RUNTIME_DIR, which is unset",
+                              wayland);
+                append(choice->unreachable, sizeof choice->unreachable, "; ", display);
+                continue;
+            }
+            if (const char* refusal = refuseWaylandDisplay(wayland, display, sizeof display)) {
+                append(choice->unreachable, sizeof choice->unreachable, "; ", refusal);
+                continue;
+            }
+            std::snprintf(display, sizeof display, "\"%s\"", wayland);
+        } else {
+            std::snprintf(sdl.failure, sizeof sdl.failure,
+                          "SDL_VIDEODRIVER asks for \"%s\", which shows no window on a desktop "
+                          "(x11 and wayland do)",
+                          name);
+            return sdl.failure;
+        }
+        append(choice->drivers, sizeof choice->drivers, ",", name);
+        append(choice->displays, sizeof choice->displays, " or ", display);
+    }
+    choice->x11 = x11;
+    choice->wayland = wayland;
+    if (!choice->drivers[0]) {
+        std::snprintf(sdl.failure, sizeof sdl.failure, "no display to open a window on (%s)",
+                      choice->unreachable[0] ? choice->unreachable : "SDL_VIDEODRIVER names none");
+        return sdl.failure;
+    }
+    return nullptr;
+}
+
+// Every event passes here as SDL takes it from the window system: a window
+// destroyed by another X client, or a Wayland connection that failed (SDL
+// then queues SDL_QUIT), ends the program at once. The X events themselves,
+// as SDL_SYSWMEVENTs, are not queued.
+int watchForLosses(void*, SDL_Event* event)
+{
+    if (event->type == SDL_QUIT)
+        endIfWaylandLost();
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    endIfXWindowDestroyed(event->syswm.msg);
+    return 0;
+}
+
+const char* start(const char* className)
+{
+    DriverChoice choice;
+    if (const char* refusal = chooseDrivers(&choice))
+        return refusal;
+    // Above SDL_VIDEODRIVER itself, which SDL would otherwise read as it is.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, choice.drivers, SDL_HINT_OVERRIDE);
+    // SDL takes the X11 WM_CLASS from this variable when it starts.
+    setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+    // The unaccelerated window surface: 1.35 ms against 7.7 ms for a
+    // 1920 x 1080 update, and the accelerated path recreates the X window.
+    // Only X11 has one; on Wayland the backend presents into shared memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL otherwise takes a DirectColor visual where the screen has one and
+    // fills its colour map with ramps of its own, which at depth 16 are one
+    // step off in red and blue: the window would show other colours than its
+    // pixels mean. The TrueColor visual uses the screen's own colour map.
+    setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
+    // A desktop program: the compositor and the screensaver stay on, and
+    // Ctrl+C or a SIGTERM end the process as they end any other.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A write to a display whose server has gone fails with EPIPE, which
+    // the I/O error handler then reports; the signal would end the program
+    // without a word.
+    signal(SIGPIPE, SIG_IGN);
+    // Before SDL starts: SDL chains its own handler to this one and puts it
+    // back before it closes its connections, where such an error surfaces.
+    installXErrorHandlers();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        char what[320];
+        std::snprintf(what, sizeof what, "SDL could not open the display %s", choice.displays);
+        return failWith(what);
+    }
+    SDL_SetEventFilter(watchForLosses, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    std::atexit(SDL_Quit);
+    sdl.started = true;
+    sdl.onWayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    std::snprintf(sdl.displayName, sizeof sdl.displayName, "%s",
+                  sdl.onWayland ? choice.wayland : choice.x11 ? choice.x11 : "");
+    // SDL's own default cursor on X11 is none at all: the window shows the
+    // root window's, which on a server without a window manager is the X.
+    sdl.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    return nullptr;
+}
+
+void forgetPixelSurface()
+{
+    SurfacePresenter& p = sdl.presenter;
+    forgetXPath();
+    forgetWaylandPath();
+    sdl.path = NoPresentPath;
+    SDL_FreeSurface(p.staged);
+    p.staged = nullptr;
+    p.surface = nullptr;
+}
+
+// SDL's window surface, fetched at every present: SDL makes a new surface
+// after a size change, which it may take before the layer does (the window
+// system's size leads during a pass), so the copy keeps to what both hold.
+// Its pixels are written straight into its memory where they are 32 bits of
+// 8-bit channels (every desktop of 24 bits), else through `stage` and SDL's
+// conversion.
+bool surfacePresentTarget(int width, int height, RECT changed, PresentTarget* target)
+{
+    SurfacePresenter& p = sdl.presenter;
+    SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
+    if (!screen)
+        return false;
+    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
+        changed = {0, 0, width, height};
+        p.surface = screen;
+        p.surfaceWidth = screen->w;
+        p.surfaceHeight = screen->h;
+    }
+    if (changed.right > screen->w)
+        changed.right = screen->w;
+    if (changed.bottom > screen->h)
+        changed.bottom = screen->h;
+    if (changed.right <= changed.left || changed.bottom <= changed.top)
+        return false;
+    p.area = changed;
+    target->area = changed;
+    const SDL_PixelFormat* format = screen->format;
+    p.throughStage = !(format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
+                       format->Bloss == 0);
+    if (!p.throughStage) {
+        target->rows = static_cast<char*>(screen->pixels) + std::size_t(changed.top) * screen->pitch +
+                       std::size_t(changed.left) * 4;
+        target->pitch = screen->pitch;
+        target->format = {format->Rshift, format->Gshift, format->Bshift, 0, 8, 8, 8};
+        target->bandRows = changed.bottom - changed.top;
+        return true;
+    }
+    const int areaWidth = changed.right - changed.left;
+    if (!p.staged)
+        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
+                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
+    if (!p.staged || areaWidth > StagePixels)
+        return false;
+    target->rows = sdl.stage;
+    target->pitch = areaWidth * 4;
+    target->format = ColorrefPixels;
+    target->bandRows = StagePixels / areaWidth;
+    return true;
+}
+
+// One band of rows of COLORREFs in `stage` into the window surface, by
+// SDL's conversion.
+void surfacePutBand(const RECT& band)
+{
+    SurfacePresenter& p = sdl.presenter;
+    if (!p.throughStage)
+        return;
+    const int width = band.right - band.left;
+    const int rows = band.bottom - band.top;
+    // The staged surface's rows are `width` pixels apart for this copy.
+    p.staged->w = width;
+    p.staged->h = rows;
+    p.staged->pitch = width * 4;
+    SDL_SetClipRect(p.staged, nullptr);
+    SDL_Rect to = {int(band.left), int(band.top), width, rows};
+    SDL_BlitSurface(p.staged, nullptr, p.surface, &to);
+}
+
+void surfaceEndPresent()
+{
+    const RECT& changed = sdl.presenter.area;
+    const SDL_Rect area = {int(changed.left), int(changed.top),
+                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
+    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
+}
+
+// How the window shows the layer's pixels, by the driver that SDL started:
+// on Wayland shared memory of our own; on X11 the X path where the visual
+// allows (every screen of depth 24 or 30), else SDL's window surface. Null,
+// or why the window cannot show them.
+const char* findPresentPath()
+{
+    char what[256];
+    if (sdl.onWayland) {
+        if (const char* failure = prepareWaylandPath()) {
+            std::snprintf(sdl.failure, sizeof sdl.failure,
+                          "the window on the Wayland display \"%s\" cannot show pixels: %s",
+                          sdl.displayName, failure);
+            return sdl.failure;
+        }
+        sdl.path = PresentThroughShm;
+        return nullptr;
+    }
+    if (prepareXPath()) {
+        sdl.path = PresentThroughX;
+        return nullptr;
+    }
+    if (SDL_GetWindowSurface(sdl.window)) {
+        sdl.path = PresentIntoSurface;
+        return nullptr;
+    }
+    std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
+                  sdl.displayName);
+    if (const int depth = xWindowDepth())
+        std::snprintf(what, sizeof what,
+                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
+                      "picture (24 or 30 can)",
+                      depth, sdl.displayName);
+    return failWith(what);
+}
+
+} // namespace
+
+// Client pixels to one of SDL's window units: on Wayland at an output scale
+// of 2 the window draws two pixels for each unit of the compositor's (SDL's
+// window size and pointer positions), so that the picture is drawn at the
+// screen's own resolution, not stretched by the compositor; 1 elsewhere.
+int pixelsPerPoint()
+{
+    int width = 0;
+    int height = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    if (!sdl.onWayland || !sdl.window)
+        return 1;
+    SDL_GetWindowSize(sdl.window, &width, &height);
+    SDL_GetWindowSizeInPixels(sdl.window, &pixelWidth, &pixelHeight);
+    return width > 0 && pixelWidth >= width ? pixelWidth / width : 1;
+}
+
+const char* backendOpenWindow(const char* className, const char* title, bool placeByDesktop,
+                              int x, int y, int* clientWidth, int* clientHeight)
+{
+    if (!sdl.started) {
+        if (const char* failure = start(className))
+            return failure;
+    }
+    const int left = placeByDesktop ? int(SDL_WINDOWPOS_UNDEFINED) : x;
+    const int top = placeByDesktop ? int(SDL_WINDOWPOS_UNDEFINED) : y;
+    // SDL has no window without pixels; an empty client area asks for one.
+    const int width = *clientWidth > 0 ? *clientWidth : 1;
+    const int height = *clientHeight > 0 ? *clientHeight : 1;
+    // On Wayland the size asked for is in the compositor's units, and the
+    // client area has as many pixels as the output shows in it.
+    sdl.window = SDL_CreateWindow(title, left, top, width, height,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                      (sdl.onWayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+    if (!sdl.window) {
+        char what[256];
+        std::snprintf(what, sizeof what, "SDL could not create a window on the display \"%s\"",
+                      sdl.displayName);
+        return failWith(what);
+    }
+    sdl.windowId = SDL_GetWindowID(sdl.window);
+    // SDL puts a cursor on the windows that exist when it is set.
+    if (sdl.arrow)
+        SDL_SetCursor(sdl.arrow);
+    SDL_GetWindowSizeInPixels(sdl.window, clientWidth, clientHeight);
+    sdl.clientWidth = *clientWidth;
+    sdl.clientHeight = *clientHeight;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    sdl.display = nullptr;
+    if (SDL_GetWindowWMInfo(sdl.window, &info)) {
+        if (info.subsystem == SDL_SYSWM_X11) {
+            sdl.display = info.info.x11.display;
+            sdl.xWindow = info.info.x11.window;
+        } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+            noteWaylandWindow(info.info.wl.display, info.info.wl.surface);
+        }
+    }
+    if (const char* failure = findPresentPath()) {
+        backendCloseWindow();
+        return failure;
+    }
+    return nullptr;
+}
+
+void backendShowWindow(bool shown)
+{
+    if (!sdl.window)
+        return;
+    if (shown)
+        SDL_ShowWindow(sdl.window);
+    else
+        SDL_HideWindow(sdl.window);
+    if (sdl.onWayland)
+        showWaylandWindow(shown);
+}
+
+void backendCloseWindow()
+{
+    // From here on the window's DestroyNotify and late errors are the
+    // program's own doing.
+    sdl.xWindow = 0;
+    forgetPixelSurface();
+    if (sdl.window)
+        SDL_DestroyWindow(sdl.window);
+    sdl.window = nullptr;
+    sdl.windowId = 0;
+    sdl.pending = {};
+    sdl.display = nullptr;
+}
+
+POINT backendClientOrigin()
+{
+    if (sdl.display)
+        return xClientOrigin();
+    // On Wayland the window is a screen of its own: its outer corner, the
+    // layer's fixed frame around the client area, is the origin.
+    return {WindowFrame.left, WindowFrame.top};
+}
+
+RECT backendClientRect()
+{
+    if (sdl.display)
+        return xClientRect();
+    // On Wayland SDL's record of the size, which it keeps as the compositor
+    // configures the window, at the window's own place.
+    const POINT origin = backendClientOrigin();
+    int width = 0;
+    int height = 0;
+    if (sdl.window)
+        SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
+    return {origin.x, origin.y, origin.x + width, origin.y + height};
+}
+
+POINT backendCursorPos()
+{
+    if (sdl.display)
+        return xCursorPos();
+    // On Wayland the compositor tells the pointer only in its events: the
+    // last position they gave, freshly pumped, in the window's place.
+    SDL_PumpEvents();
+    const POINT origin = backendClientOrigin();
+    if (POINT pixel; waylandPointerPos(&pixel))
+        return {origin.x + pixel.x, origin.y + pixel.y};
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    const int scale = pixelsPerPoint();
+    return {origin.x + x * scale, origin.y + y * scale};
+}
+
+bool backendNextEvent(BackendEvent* event, bool wait)
+{
+    if (!sdl.started)
+        return false;
+    if (sdl.pending.kind != BackendNoEvent) {
+        *event = sdl.pending;
+        sdl.pending = {};
+        return true;
+    }
+    SDL_Event in;
+    for (;;) {
+        if (wait) {
+            if (!SDL_WaitEvent(&in)) {
+                // An error of the event system: wait a little instead of spinning.
+                SDL_Delay(10);
+                return false;
+            }
+        } else if (!SDL_PollEvent(&in)) {
+            return false;
+        }
+        if (translateEvent(in, event))
+            return true;
+    }
+}
+
+bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
+{
+    *target = {};
+    if (!sdl.window || width <= 0 || height <= 0)
+        return false;
+    switch (sdl.path) {
+    case PresentThroughX: return xPresentTarget(width, height, changed, target);
+    case PresentThroughShm: return waylandPresentTarget(width, height, changed, target);
+    case PresentIntoSurface: return surfacePresentTarget(width, height, changed, target);
+    case NoPresentPath: return false;
+    }
+    return false;
+}
+
+void backendPutBand(const RECT& band)
+{
+    switch (sdl.path) {
+    case PresentThroughX: xPutBand(band); return;
+    case PresentThroughShm: waylandPutBand(band); return;
+    case PresentIntoSurface: surfacePutBand(band); return;
+    case NoPresentPath: return;
+    }
+}
+
+void backendEndPresent()
+{
+    switch (sdl.path) {
+    case PresentThroughX: xEndPresent(); return;
+    case PresentThroughShm: waylandEndPresent(); return;
+    case PresentIntoSurface: surfaceEndPresent(); return;
+    case NoPresentPath: return;
+    }
+}

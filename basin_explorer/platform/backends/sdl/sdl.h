@@ -1,0 +1,139 @@
+// What the files of the SDL backend share, for them alone: the state
+// that sdl.cpp keeps (the window, its X11 connection, the window surface
+// last drawn into, the stage) and the calls of the X11 and Wayland sides.
+// Not for the layer, which sees backend.h, nor for the other backends.
+//
+//   sdl.cpp      SDL's start-up and driver choice, the window, the backend
+//                calls
+//   events.cpp   SDL's events turned into BackendEvents
+//   x11.cpp      presenting through X: the visual's pixel format, the image
+//                shared with the server, XPutImage in pieces; the X
+//                connection's error handlers
+//   wayland.cpp  the look at a Wayland display before SDL starts, presenting
+//                into shared memory (wayland_shm.cpp), the pointer in pixels
+//                (wayland_pointer.cpp), the end of a lost connection
+#pragma once
+
+#include "basin_explorer/platform/backend.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// What presents into SDL's window surface keep; the X path keeps its own.
+struct SurfacePresenter {
+    // The window surface last drawn into: a new one (after a resize) shows
+    // nothing yet, so the whole client area goes into it.
+    SDL_Surface* surface;
+    int surfaceWidth;
+    int surfaceHeight;
+    // A surface over `stage`, for window surfaces whose pixels are not
+    // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
+    SDL_Surface* staged;
+    // The present under way: its area, and whether it goes through the stage.
+    RECT area;
+    bool throughStage;
+};
+
+// How the window's pixels reach the screen, chosen once for each window by
+// the driver that SDL started.
+enum PresentPath {
+    NoPresentPath,
+    PresentThroughX,        // X11 at depth 24 or 30: XShmPutImage or XPutImage
+    PresentIntoSurface,     // X11 at other depths: SDL's window surface
+    PresentThroughShm,      // Wayland: shared-memory buffers of our own
+};
+
+struct Sdl {
+    bool started;
+    bool onWayland; // SDL started its Wayland driver, else its X11 one
+    // The display the driver opened, for messages: DISPLAY's value, or the
+    // Wayland display's name.
+    char displayName[160];
+    PresentPath path;
+    SDL_Window* window;
+    Uint32 windowId;
+    SurfacePresenter presenter;
+    // Either way of presenting copies through it when it must; a window
+    // presents one way only.
+    std::uint32_t stage[StagePixels];
+    // The arrow that stands for every predefined cursor of the layer.
+    SDL_Cursor* arrow;
+    // The X11 connection and window, when SDL runs on X11.
+    Display* display;
+    ::Window xWindow;
+    // The client size last reported to the layer, in pixels.
+    int clientWidth;
+    int clientHeight;
+    // An event that a resize reported before it is the next to go.
+    BackendEvent pending;
+    char failure[512];
+};
+
+extern Sdl sdl;
+
+// ---- sdl.cpp ----------------------------------------------------------------
+
+// Client pixels to one of SDL's window units: the output's scale on
+// Wayland, else 1.
+int pixelsPerPoint();
+
+// ---- events.cpp -------------------------------------------------------------
+
+// The BackendEvent that an SDL event of the window makes; false for one
+// that makes none.
+bool translateEvent(const SDL_Event& in, BackendEvent* event);
+
+// ---- x11.cpp ----------------------------------------------------------------
+
+// Before SDL starts: the handlers of X errors and of a lost connection.
+void installXErrorHandlers();
+// For SDL's event filter: ends the program when another client destroys the
+// window.
+void endIfXWindowDestroyed(const SDL_SysWMmsg* message);
+// Whether the window's X visual can show the layer's pixels exactly; if so,
+// presents go through X from now on.
+bool prepareXPath();
+// A present of `area` of a width x height client area to the X window: in
+// the shared image where there is one, else through the stage.
+bool xPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void xPutBand(const RECT& band);
+void xEndPresent();
+// The window's place and size and the pointer's place, asked of the X
+// server; the window's depth, 0 when it cannot be had.
+POINT xClientOrigin();
+RECT xClientRect();
+POINT xCursorPos();
+int xWindowDepth();
+// The X path's image and GC go; the next window finds its own path.
+void forgetXPath();
+
+// ---- wayland.cpp ------------------------------------------------------------
+
+// The Wayland display that SDL would open, for messages: WAYLAND_SOCKET=N
+// where a socket is handed over, else WAYLAND_DISPLAY's name or the
+// default's. `text` holds it where it is made.
+const char* waylandDisplayName(char* text, std::size_t size);
+// Before SDL starts: null when the Wayland display `name` (or the socket in
+// WAYLAND_SOCKET) can be connected to and answers, and a display named
+// offers a seat; else why not, written into `why`.
+const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size);
+// SDL's wl_display and the window's wl_surface, once the window is open.
+void noteWaylandWindow(void* display, void* surface);
+// Ends the program with one line when the Wayland connection has failed.
+void endIfWaylandLost();
+// What presents need; null, or why the window cannot show pixels.
+const char* prepareWaylandPath();
+// A present of `area` of a width x height client area into a shared-memory
+// buffer; the end of the present shows it.
+bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void waylandPutBand(const RECT& band);
+void waylandEndPresent();
+// The window was shown or hidden.
+void showWaylandWindow(bool shown);
+// The pointer's place in client pixels, as exact as the compositor tells
+// it; false where only SDL's whole units are known.
+bool waylandPointerPos(POINT* pixel);
+void forgetWaylandPath();

@@ -1,0 +1,405 @@
+// The strip image's memory, layout and copy-out (strip_image.h). On Windows
+// the memory comes from VirtualAlloc, elsewhere from mmap, on 2 MiB pages
+// where the kernel gives them.
+#include "basin_explorer/platform/surface/strip_image.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+
+// Columns that a fill of the whole image left in one colour, and that
+// nothing has written since. The strips that lie wholly among them are not
+// in memory at all: the fill writes nothing there, a copy-out writes the
+// colour for them without reading, and a strip is filled in memory only when
+// something is about to write into it (a click's erase, then the pass,
+// column by column, into strips just filled and still at hand).
+struct UniformColumns {
+    std::int64_t left;
+    std::int64_t right; // empty when right <= left
+    COLORREF colour;
+};
+
+// The layout before a resize whose pixels have not been moved yet; they
+// lie in the memory that is not current.
+struct EarlierLayout {
+    bool pending;
+    int width;
+    int height;
+    UniformColumns uniform;
+};
+
+struct PixelMemory {
+    COLORREF* pixels;
+    std::size_t bytes; // mapped
+};
+
+struct StripImage {
+    int width;
+    int height;
+    // The pixels' layout: strip s, row y, column x starts at
+    // s * stripPixels + y * StripWidth; stripPixels is StripWidth * height.
+    std::size_t stripPixels;
+    COLORREF* pixels; // memory[current]
+    int current;
+    PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
+    UniformColumns uniform;
+    EarlierLayout earlier;
+};
+
+StripImage image;
+
+// x and y lie inside the image: unsigned arithmetic then needs no sign
+// corrections for the division.
+inline std::size_t pixelIndex(int x, int y)
+{
+    return std::size_t(unsigned(x) / StripWidth) * image.stripPixels +
+           std::size_t(unsigned(y)) * StripWidth + unsigned(x) % StripWidth;
+}
+
+std::size_t pixelsFor(int width, int height)
+{
+    return std::size_t((width + StripWidth - 1) / StripWidth) * StripWidth * std::size_t(height);
+}
+
+void unmap(PixelMemory& memory)
+{
+#ifdef _WIN32
+    VirtualFree(memory.pixels, 0, MEM_RELEASE);
+#else
+    munmap(memory.pixels, memory.bytes);
+#endif
+    memory = {};
+}
+
+// At least `pixels` pixels in `memory`, keeping nothing of what it held;
+// false when the system has no memory for them.
+bool reserve(PixelMemory& memory, std::size_t pixels)
+{
+    const std::size_t bytes =
+        (pixels * sizeof(COLORREF) + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    if (bytes <= memory.bytes)
+        return true;
+    if (memory.pixels)
+        unmap(memory);
+#ifdef _WIN32
+    void* mapped = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!mapped)
+        return false;
+#else
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    madvise(mapped, bytes, MADV_HUGEPAGE);
+#endif
+    memory = {static_cast<COLORREF*>(mapped), bytes};
+    return true;
+}
+
+void useLayout(int width, int height)
+{
+    image.width = width;
+    image.height = height;
+    image.stripPixels = std::size_t(StripWidth) * height;
+    image.pixels = image.memory[image.current].pixels;
+}
+
+// The strips wholly among uniform columns u: [*first, *end).
+void uniformStripsOf(const UniformColumns& u, int* first, int* end)
+{
+    *first = int((u.left + StripWidth - 1) / StripWidth);
+    *end = u.right > u.left ? int(u.right / StripWidth) : *first;
+    if (*end < *first)
+        *end = *first;
+}
+
+void uniformStrips(int* first, int* end)
+{
+    uniformStripsOf(image.uniform, first, end);
+}
+
+bool stripInMemory(int strip)
+{
+    int first;
+    int end;
+    uniformStrips(&first, &end);
+    return strip < first || strip >= end;
+}
+
+void fillStrips(int first, int end, COLORREF colour)
+{
+    if (end > first)
+        std::fill(image.pixels + first * image.stripPixels,
+                  image.pixels + end * image.stripPixels, colour);
+}
+
+// Fewer uniform columns: the strips that stop lying wholly among them are
+// filled in memory first.
+void narrowUniform(std::int64_t left, std::int64_t right)
+{
+    int first;
+    int end;
+    uniformStrips(&first, &end);
+    UniformColumns& u = image.uniform;
+    u.left = left;
+    u.right = right;
+    int keptFirst;
+    int keptEnd;
+    uniformStrips(&keptFirst, &keptEnd);
+    if (keptEnd <= keptFirst) {
+        fillStrips(first, end, u.colour);
+        return;
+    }
+    fillStrips(first, keptFirst < end ? keptFirst : end, u.colour);
+    fillStrips(keptEnd > first ? keptEnd : first, end, u.colour);
+}
+
+// Columns first to end - 1 are about to be written: what stays uniform is
+// the larger part on either side.
+void writingColumns(std::int64_t first, std::int64_t end)
+{
+    const UniformColumns& u = image.uniform;
+    if (end <= u.left || first >= u.right)
+        return;
+    if (first - u.left >= u.right - end)
+        narrowUniform(u.left, first);
+    else
+        narrowUniform(end, u.right);
+}
+
+// The pixels of the earlier size moved into the new layout, once something
+// is about to read or write them: what stays inside the image at its place,
+// the new part black. A resize is nearly always followed by a fill of the
+// whole client area (the erase of a window that was sized), which makes the
+// move needless. A strip holds the same columns at every height, so each
+// kept strip row is one copy; a strip that was uniform is written in its
+// colour without being read.
+void settleLayout()
+{
+    EarlierLayout& earlier = image.earlier;
+    if (!earlier.pending)
+        return;
+    earlier.pending = false;
+    const COLORREF* old = image.memory[1 - image.current].pixels;
+    const std::size_t oldStripPixels = std::size_t(StripWidth) * earlier.height;
+    int uniformFirst;
+    int uniformEnd;
+    uniformStripsOf(earlier.uniform, &uniformFirst, &uniformEnd);
+    const int keepWidth = earlier.width < image.width ? earlier.width : image.width;
+    const int keepHeight = earlier.height < image.height ? earlier.height : image.height;
+    for (int strip = 0; strip * StripWidth < image.width; ++strip) {
+        COLORREF* to = image.pixels + strip * image.stripPixels;
+        const COLORREF* from = old + strip * oldStripPixels;
+        const bool wasUniform = strip >= uniformFirst && strip < uniformEnd;
+        const int kept = keepWidth - strip * StripWidth;
+        const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
+        for (int y = 0; y < image.height; ++y) {
+            COLORREF* row = to + std::size_t(y) * StripWidth;
+            const int columns = y < keepHeight ? keptColumns : 0;
+            if (columns > 0 && wasUniform)
+                std::fill(row, row + columns, earlier.uniform.colour);
+            else if (columns > 0)
+                std::memcpy(row, from + std::size_t(y) * StripWidth, columns * sizeof(COLORREF));
+            std::fill(row + columns, row + StripWidth, COLORREF(0));
+        }
+    }
+}
+
+// ---- Copy-out ---------------------------------------------------------------
+
+// How each channel of a strip row's pixels reaches its place: COLORREF
+// holds red at bit 0, green at 8, blue at 16. The first three have 8 bits a
+// channel; WidenedOrder any of 8 to 16 (an X visual of depth 30).
+enum ChannelOrder { ColorrefOrder, SwappedOrder, AnyOrder, WidenedOrder };
+
+// An 8-bit channel widened to `bits` bits (8 to 16) by repeating its high
+// bits below it: 0 and 255 stay black and full, and dropping the low bits
+// again, as a screenshot of 8 bits a channel does, gives the value back.
+inline std::uint32_t widenChannel(std::uint32_t value, int bits)
+{
+    return value << (bits - 8) | value >> (16 - bits);
+}
+
+// The rows never overlap the pixels, and the format is a copy: the compiler
+// may then do a whole strip row in a few vector operations.
+template <ChannelOrder order>
+inline void copyPixels(const COLORREF* __restrict from, std::uint32_t* __restrict to, int count,
+                       PixelFormat format)
+{
+    const std::uint32_t fill = format.fill;
+    for (int k = 0; k < count; ++k) {
+        const std::uint32_t c = from[k];
+        if (order == ColorrefOrder)
+            to[k] = c | fill;
+        else if (order == SwappedOrder)
+            to[k] = (c & 0x0000FF00) | (c << 16 & 0x00FF0000) | (c >> 16 & 0x000000FF) | fill;
+        else if (order == AnyOrder)
+            to[k] = (c & 0xFF) << format.redShift | (c >> 8 & 0xFF) << format.greenShift |
+                    (c >> 16 & 0xFF) << format.blueShift | fill;
+        else
+            to[k] = widenChannel(c & 0xFF, format.redBits) << format.redShift |
+                    widenChannel(c >> 8 & 0xFF, format.greenBits) << format.greenShift |
+                    widenChannel(c >> 16 & 0xFF, format.blueBits) << format.blueShift | fill;
+    }
+}
+
+template <ChannelOrder order>
+std::uint32_t converted(COLORREF c, const PixelFormat& format)
+{
+    std::uint32_t pixel;
+    copyPixels<order>(&c, &pixel, 1, format);
+    return pixel;
+}
+
+// Rows are taken in bands of BandRows, strip after strip within a band: the
+// rows written stay few enough for the processor to keep their pages and
+// lines at hand, and each strip is read a run at a time.
+constexpr int BandRows = 8;
+
+template <ChannelOrder order>
+void copyRows(const RECT& area, std::uint32_t* rows, std::size_t pitchPixels,
+              const PixelFormat& format)
+{
+    const UniformColumns& uniform = image.uniform;
+    const std::uint32_t uniformPixel = converted<order>(uniform.colour, format);
+    for (LONG bandTop = area.top; bandTop < area.bottom; bandTop += BandRows) {
+        const LONG bandBottom = bandTop + BandRows < area.bottom ? bandTop + BandRows : area.bottom;
+        for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
+            const int first = strip * StripWidth > area.left ? strip * StripWidth : area.left;
+            const int end = (strip + 1) * StripWidth < area.right ? (strip + 1) * StripWidth
+                                                                  : area.right;
+            const COLORREF* from = image.pixels + pixelIndex(first, bandTop);
+            std::uint32_t* to =
+                rows + std::size_t(bandTop - area.top) * pitchPixels + (first - area.left);
+            if (!stripInMemory(strip)) {
+                for (LONG y = bandTop; y < bandBottom; ++y, to += pitchPixels)
+                    std::fill(to, to + (end - first), uniformPixel);
+                continue;
+            }
+            for (LONG y = bandTop; y < bandBottom; ++y) {
+                // A whole strip row has a count the compiler knows.
+                if (end - first == StripWidth)
+                    copyPixels<order>(from, to, StripWidth, format);
+                else
+                    copyPixels<order>(from, to, end - first, format);
+                from += StripWidth;
+                to += pitchPixels;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int imageWidth()
+{
+    return image.width;
+}
+
+int imageHeight()
+{
+    return image.height;
+}
+
+void imageOpen(int width, int height)
+{
+    width = clampInt(width, 0, MaxClientWidth);
+    height = clampInt(height, 0, MaxClientHeight);
+    if (!reserve(image.memory[image.current], pixelsFor(width, height)))
+        width = height = 0;
+    useLayout(width, height);
+    image.uniform = {0, width, 0};
+    image.earlier = {};
+}
+
+bool imageResize(int width, int height)
+{
+    settleLayout();
+    if (!reserve(image.memory[1 - image.current], pixelsFor(width, height)))
+        return false;
+    image.earlier = {true, image.width, image.height, image.uniform};
+    image.current = 1 - image.current;
+    useLayout(width, height);
+    image.uniform = {};
+    return true;
+}
+
+void imageClose()
+{
+    useLayout(0, 0);
+    image.uniform = {};
+    image.earlier = {};
+}
+
+// Where the area spans whole strips, their rows are one run of memory.
+void imageFill(const RECT& area, COLORREF colour)
+{
+    const bool whole = area.left == 0 && area.top == 0 && area.right == image.width &&
+                       area.bottom == image.height;
+    if (whole)
+        image.earlier.pending = false; // nothing of the earlier size stays
+    else
+        settleLayout();
+    if (whole)
+        image.uniform = {0, image.width, colour};
+    else if (colour != image.uniform.colour)
+        writingColumns(area.left, area.right);
+    for (int strip = area.left / StripWidth; strip * StripWidth < area.right; ++strip) {
+        // Uniform in this colour already, and not in memory.
+        if (!stripInMemory(strip))
+            continue;
+        const int left = strip * StripWidth > area.left ? 0 : area.left - strip * StripWidth;
+        const int right = area.right - strip * StripWidth < StripWidth
+                              ? area.right - strip * StripWidth
+                              : StripWidth;
+        COLORREF* top = image.pixels + strip * image.stripPixels +
+                        std::size_t(area.top) * StripWidth;
+        if (left == 0 && right == StripWidth) {
+            std::fill(top, top + std::size_t(area.bottom - area.top) * StripWidth, colour);
+            continue;
+        }
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            COLORREF* row = top + std::size_t(y - area.top) * StripWidth;
+            std::fill(row + left, row + right, colour);
+        }
+    }
+}
+
+COLORREF* imageColumn(int x)
+{
+    settleLayout();
+    writingColumns(x, x + 1);
+    return image.pixels + pixelIndex(x, 0);
+}
+
+COLORREF imagePixel(int x, int y)
+{
+    settleLayout();
+    return stripInMemory(x / StripWidth) ? image.pixels[pixelIndex(x, y)] : image.uniform.colour;
+}
+
+void imageCopy(const RECT& area, void* rows, int pitch, const PixelFormat& format)
+{
+    settleLayout();
+    std::uint32_t* first = static_cast<std::uint32_t*>(rows);
+    const std::size_t pitchPixels = std::size_t(pitch / 4);
+    const bool eightBits = format.redBits == 8 && format.greenBits == 8 && format.blueBits == 8;
+    if (!eightBits)
+        copyRows<WidenedOrder>(area, first, pitchPixels, format);
+    else if (format.redShift == 0 && format.greenShift == 8 && format.blueShift == 16)
+        copyRows<ColorrefOrder>(area, first, pitchPixels, format);
+    else if (format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0)
+        copyRows<SwappedOrder>(area, first, pitchPixels, format);
+    else
+        copyRows<AnyOrder>(area, first, pitchPixels, format);
+}

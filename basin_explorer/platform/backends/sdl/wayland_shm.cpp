@@ -12,7 +12,9 @@
 // does), else into another that it has let go of, first bringing that one
 // up to date from the last one shown where the two differ (its `stale`
 // part: what other buffers were given since it was last written, a short
-// copy in shared memory). Each commit carries damage of what changed alone.
+// copy in shared memory); a buffer that holds nothing of the client area's
+// size yet is written whole. Each commit carries damage of what changed
+// alone.
 // A present that finds all three held waits for a release a little while
 // and then writes into the one held longest: a compositor that keeps every
 // buffer for that long is not showing any of them.

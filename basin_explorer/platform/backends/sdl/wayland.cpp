@@ -165,8 +165,8 @@ const char* refuseWaylandSocket(const char* value, char* why, std::size_t size)
                       "the Wayland display at descriptor %ld (WAYLAND_SOCKET) cannot be used: %s",
                       fd, std::strerror(errno));
     else if (!S_ISSOCK(info.st_mode))
-        std::snprintf(why, size, "the Wayland display at descriptor %ld (WAYLAND_SOCKET) is no socket",
-                      fd);
+        std::snprintf(why, size,
+                      "the Wayland display at descriptor %ld (WAYLAND_SOCKET) is no socket", fd);
     else if (!answersSync(int(fd)))
         std::snprintf(why, size,
                       "the Wayland display at descriptor %ld (WAYLAND_SOCKET) did not answer", fd);

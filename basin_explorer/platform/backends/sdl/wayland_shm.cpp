@@ -115,7 +115,8 @@ void noteGlobal(void*, wl_registry* registry, uint32_t name, const char* interfa
         shm.subcompositor = static_cast<wl_subcompositor*>(
             wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
     else if (std::strcmp(interface, wl_shm_interface.name) == 0)
-        shm.sharedMemory = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        shm.sharedMemory =
+            static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
 }
 
 void noteGlobalGone(void*, wl_registry*, uint32_t) {}
@@ -181,12 +182,18 @@ bool reserve(Memory& memory, std::size_t size, bool mapped)
         if (memory.fd < 0)
             return false;
     }
-    if (ftruncate(memory.fd, off_t(size)) != 0)
+    // A file without a pool yet is closed again where it cannot be had.
+    const auto fail = [&memory]() {
+        if (!memory.pool)
+            close(memory.fd);
         return false;
+    };
+    if (ftruncate(memory.fd, off_t(size)) != 0)
+        return fail();
     if (mapped) {
         void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory.fd, 0);
         if (bytes == MAP_FAILED)
-            return false;
+            return fail();
         if (memory.bytes)
             munmap(memory.bytes, memory.size);
         memory.bytes = static_cast<char*>(bytes);

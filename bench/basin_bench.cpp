@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,8 +116,9 @@ struct RealWindow {
     int damageEventBase;
     std::string wine; // for the Wine window: the loader, and the prefix it ran in
     std::string prefix;
-    WestonSession weston; // for the Wayland window: its compositor, and
-    Geometry client;      // the client area in weston's X window
+    WestonSession weston; // for the Wayland window: its compositor, the
+    Geometry client;      // client area in weston's X window, and weston's
+    Program timeline;     // timeline read as it goes (weston-debug)
 };
 
 RealWindow realWindows[3];
@@ -226,6 +228,12 @@ bool openWaylandWindow(RealWindow& w)
         w.failure = "xdotool failed";
         return false;
     }
+    // Without weston-debug the shares of the program and the compositor
+    // are not told.
+    const std::string debug = pathTo("weston-debug");
+    if (!debug.empty())
+        w.timeline = startProgram(debug, {"timeline", "-o", w.weston.runtimeFolder + "/timeline"},
+                                  waylandEnvironment(w.weston), false);
     return true;
 }
 
@@ -277,11 +285,50 @@ void closeRealWindows()
         if (!w.tried)
             continue;
         endProgram(w.program);
+        endProgram(w.timeline);
         stopWeston(w.weston);
         if (!w.prefix.empty())
             endWinePrefix(w.wine, w.prefix);
         stopXSession(w.session);
     }
+}
+
+// weston-debug's "timeline" stream: one JSON object a line, each object of
+// weston's described once when first named,
+//     { "id":3, "type":"weston_surface", "desc":"sub-surface", "main_surface":2 }
+// and the time points, in CLOCK_MONOTONIC (monotonicSeconds' clock),
+//     { "T":[2570, 730979648], "N":"core_commit_damage", "ws":3 }
+// The moments at which the program's window or one of its subsurfaces
+// committed damage, in the stream so far.
+std::vector<double> windowCommits(const std::string& path)
+{
+    std::vector<double> commits;
+    std::vector<int> surfaces; // of the window
+    const std::string text = readFile(path);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        int id = 0;
+        long seconds = 0;
+        long nanoseconds = 0;
+        const std::size_t main = line.find("\"main_surface\":");
+        if (std::sscanf(line.c_str(), "{ \"id\":%d, \"type\":\"weston_surface\"", &id) == 1) {
+            int parent = 0;
+            if (line.find("top-level window 'Orbelin1'") != std::string::npos ||
+                (main != std::string::npos &&
+                 std::sscanf(line.c_str() + main, "\"main_surface\":%d", &parent) == 1 &&
+                 std::find(surfaces.begin(), surfaces.end(), parent) != surfaces.end()))
+                surfaces.push_back(id);
+        } else if (std::sscanf(line.c_str(), "{ \"T\":[%ld, %ld], \"N\":\"core_commit_damage\", \"ws\":%d",
+                               &seconds, &nanoseconds, &id) == 3 &&
+                   std::find(surfaces.begin(), surfaces.end(), id) != surfaces.end()) {
+            commits.push_back(double(seconds) + double(nanoseconds) * 1e-9);
+        }
+    }
+    return commits;
 }
 
 // The processor time that process `pid` has taken, in seconds (0 for none):
@@ -346,6 +393,7 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
     if (kind != WaylandWindow && !resizeWindow(state, w, size, &area))
         return;
     double compositorSeconds = 0;
+    std::vector<std::pair<double, double>> passes; // from the click to the last damage
     for (auto _ : state) {
         clickAtCentre(w, area, Button1);
         lastDamage(w, 30);
@@ -358,10 +406,33 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
         }
         state.SetIterationTime(finished - clicked);
         compositorSeconds += processorSeconds(w.weston.compositor.pid) - compositorBefore;
+        passes.push_back({clicked, finished});
     }
-    if (kind == WaylandWindow)
-        state.counters["compositor_cpu_ms"] =
-            benchmark::Counter(compositorSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    if (kind != WaylandWindow)
+        return;
+    state.counters["compositor_cpu_ms"] =
+        benchmark::Counter(compositorSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    // Each pass's last commit splits it: the program's share up to it, the
+    // compositor's (its repaint, and the put to the X server) after it.
+    const std::vector<double> commits = windowCommits(w.weston.runtimeFolder + "/timeline");
+    double program = 0;
+    double compositor = 0;
+    int split = 0;
+    for (const auto& [clicked, finished] : passes) {
+        double last = -1;
+        for (const double commit : commits)
+            if (commit >= clicked && commit <= finished)
+                last = commit;
+        if (last < 0)
+            continue;
+        program += last - clicked;
+        compositor += finished - last;
+        ++split;
+    }
+    if (split > 0) {
+        state.counters["program_ms"] = program * 1e3 / split;
+        state.counters["compositor_ms"] = compositor * 1e3 / split;
+    }
 }
 
 // A resize from the small size to this one, timed from the request to the

@@ -45,7 +45,7 @@ flatten() {
         next
     }
     /^      "error_message":/ { printf "%s\terror\t%s\n", name, unquote($0); next }
-    /^      "(fps|frames|compositor_cpu_ms)":/ { key = $1; gsub(/[":]/, "", key); printf "%s\t%s\t%s\n", name, key, unquote($0) + 0 }
+    /^      "(fps|frames|compositor_cpu_ms|compositor_ms|program_ms)":/ { key = $1; gsub(/[":]/, "", key); printf "%s\t%s\t%s\n", name, key, unquote($0) + 0 }
     ' "$1"
 }
 
@@ -101,13 +101,15 @@ BEGIN {
     skipped("RenderPass/window/1920x1080")
 
     printf "\n## The pass on Wayland (basin_bench)\n\n"
-    print "| Window at 1920 × 1080 | Time | vs the X11 window | more than the X11 window | weston'"'"'s processor time |"
-    print "|---|---|---|---|---|"
+    print "| Window at 1920 × 1080 | Time | vs the X11 window | more than the X11 window | the program'"'"'s share | the compositor'"'"'s share | weston'"'"'s processor time |"
+    print "|---|---|---|---|---|---|---|"
     x = "RenderPass/window/1920x1080"; w = "RenderPass/wayland/1920x1080"
-    printf "| `RenderPass/window` (X11) | %s | 1 × | | |\n", cell(x)
-    printf "| `RenderPass/wayland` (weston, pixman) | %s | %s | %s | %s |\n", cell(w),
+    printf "| `RenderPass/window` (X11) | %s | 1 × | | | | |\n", cell(x)
+    printf "| `RenderPass/wayland` (weston, pixman) | %s | %s | %s | %s | %s | %s |\n", cell(w),
            has(w) && has(x) ? sprintf("%.2f ×", ms[w] / ms[x]) : "–",
            has(w) && has(x) ? t(ms[w] - ms[x]) : "–",
+           has(w) && ((w, "program_ms") in counter) ? t(counter[w, "program_ms"]) : "–",
+           has(w) && ((w, "compositor_ms") in counter) ? t(counter[w, "compositor_ms"]) : "–",
            has(w) ? t(counter[w, "compositor_cpu_ms"]) : "–"
     skipped(w)
 

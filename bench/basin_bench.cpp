@@ -96,7 +96,10 @@ void renderPass(benchmark::State& state, Mode mode, Size size)
 // the compositor shows the window's commits at its next repaint); the
 // picture is finished once no change has come for QuietSeconds, far longer
 // than the layer goes between two presents. On Wayland the compositor's
-// processor time during each pass is counted too.
+// processor time during each pass is counted too, and each pass is split at
+// the window's last commit, as weston's timeline (weston-debug) tells it:
+// the program's share before it, the compositor's after (a commit is shown
+// at weston's next repaint).
 constexpr double QuietSeconds = 0.25;
 
 enum WindowKind { LinuxWindow, WineWindow, WaylandWindow };

@@ -9,6 +9,9 @@
 // how much faster each is than the plain pass of the same size, from the
 // times of this one run.
 #include "basin_explorer/platform/backends/headless/headless.h"
+#include "basin_explorer/tests/clicked_view.h"
+#include "basin_explorer/tests/picture.h"
+#include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/render.h"
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
@@ -20,7 +23,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +112,17 @@ enum WindowKind { LinuxWindow, WineWindow, WaylandWindow };
 constexpr int WestonOutputWidth = 1920;
 constexpr int WestonOutputHeight = 1080 + 32 + 24;
 
+// The outer size that basin_explorer asks for its window.
+constexpr int ProgramWindowSize = 300;
+
+// How far the window's outer rectangle reaches past its client area.
+struct Frame {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
 struct RealWindow {
     bool tried;
     std::string failure;
@@ -119,6 +132,7 @@ struct RealWindow {
     int damageEventBase;
     std::string wine; // for the Wine window: the loader, and the prefix it ran in
     std::string prefix;
+    Frame frame;
     WestonSession weston; // for the Wayland window: its compositor, the
     Geometry client;      // client area in weston's X window, and weston's
     Program timeline;     // timeline read as it goes (weston-debug)
@@ -261,6 +275,10 @@ bool openRealWindow(WindowKind kind)
         w.failure = "the X server has no DAMAGE or no XTEST extension";
         return false;
     }
+    // The Linux layer's frame is the shell's margins, as the click estimate
+    // assumes; on Wayland too, where the window is a screen of its own.
+    const ScreenRect margins = estimatedClientRect({0, 0, 0, 0});
+    w.frame = {margins.left, margins.top, -margins.right, -margins.bottom};
     if (kind == WaylandWindow) {
         if (!openWaylandWindow(w))
             return false;
@@ -277,6 +295,21 @@ bool openRealWindow(WindowKind kind)
     if (w.window == 0) {
         w.failure = "basin_explorer showed no window";
         return false;
+    }
+    // Wine's frame is its own: it puts the first window's outer rectangle at
+    // the screen's origin, so the X window (the client area alone, without a
+    // window manager) lies there at the frame's left and top, and the rest
+    // of the asked-for size is the right and bottom.
+    if (kind == WineWindow) {
+        const Geometry first = windowGeometry(display, w.window);
+        w.frame = {first.x, first.y, ProgramWindowSize - first.width - first.x,
+                   ProgramWindowSize - first.height - first.y};
+        if (w.frame.left < 0 || w.frame.top < 0 || w.frame.right < 0 || w.frame.bottom < 0) {
+            w.failure = "Wine's frame could not be read from the window's first place (" +
+                        std::to_string(first.width) + " x " + std::to_string(first.height) +
+                        " at " + std::to_string(first.x) + ", " + std::to_string(first.y) + ")";
+            return false;
+        }
     }
     XDamageCreate(display, w.window, XDamageReportRawRectangles);
     return true;
@@ -334,31 +367,33 @@ std::vector<double> windowCommits(const std::string& path)
     return commits;
 }
 
-// The processor time that process `pid` has taken, in seconds (0 for none):
-// the user and system times of /proc/PID/stat, fields 14 and 15, after the
-// command's name in parentheses.
-double processorSeconds(pid_t pid)
+// Where the program takes the centre of its client area to be: the centre
+// of its estimate from the outer rectangle (the client area and the real
+// frame) less the shell's fixed margins. A click there re-centres the view
+// on its own centre. Under Wine the estimate reaches above the client area
+// (Wine's caption is taller than the margin), and a click at the client
+// area's centre would move the view at every click. False when the
+// centre falls between two pixels, where no click re-centres exactly.
+bool estimatedCentre(const RealWindow& w, const Geometry& area, int& x, int& y)
 {
-    if (pid <= 0)
-        return 0;
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    unsigned long user = 0;
-    unsigned long system = 0;
-    if (end == std::string::npos ||
-        std::sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                    &user, &system) != 2)
-        return 0;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+    const ScreenRect outer = {area.x - w.frame.left, area.y - w.frame.top,
+                              area.x + area.width + w.frame.right,
+                              area.y + area.height + w.frame.bottom};
+    const ScreenRect estimate = estimatedClientRect(outer);
+    x = (estimate.left + estimate.right) / 2;
+    y = (estimate.top + estimate.bottom) / 2;
+    return (estimate.left + estimate.right) % 2 == 0 && (estimate.top + estimate.bottom) % 2 == 0;
 }
 
-// Sends a press and a release of the button at the client area's centre;
-// returns the moment they went to the server.
+// Sends a press and a release of the button at the estimated client area's
+// centre; returns the moment they went to the server.
 double clickAtCentre(RealWindow& w, const Geometry& area, unsigned button)
 {
     Display* display = w.session.connection;
-    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
-                 area.x + area.width / 2, area.y + area.height / 2);
+    int x = 0;
+    int y = 0;
+    estimatedCentre(w, area, x, y);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
     XTestFakeButtonEvent(display, button, False, CurrentTime);
     const double sent = monotonicSeconds();
@@ -383,40 +418,14 @@ bool resizeWindow(benchmark::State& state, RealWindow& w, Size size, Geometry* a
     return true;
 }
 
-// A left click at the centre zooms in, the right click after it zooms back
-// out to the initial view: each timed pass is one of the initial view.
-void windowPass(benchmark::State& state, WindowKind kind, Size size)
+// The Wayland pass's counters: weston's processor time in a pass, and each
+// pass split at the window's last commit, the program's share up to it and
+// the compositor's (its repaint, and the put to the X server) after it.
+void reportShares(benchmark::State& state, const RealWindow& w,
+                  const std::vector<std::pair<double, double>>& passes, double compositorSeconds)
 {
-    if (!openRealWindow(kind)) {
-        state.SkipWithError(realWindows[kind].failure.c_str());
-        return;
-    }
-    RealWindow& w = realWindows[kind];
-    Geometry area = w.client;
-    if (kind != WaylandWindow && !resizeWindow(state, w, size, &area))
-        return;
-    double compositorSeconds = 0;
-    std::vector<std::pair<double, double>> passes; // from the click to the last damage
-    for (auto _ : state) {
-        clickAtCentre(w, area, Button1);
-        lastDamage(w, 30);
-        const double compositorBefore = processorSeconds(w.weston.compositor.pid);
-        const double clicked = clickAtCentre(w, area, Button3);
-        const double finished = lastDamage(w, 30);
-        if (finished < 0) {
-            state.SkipWithError("the window's picture did not change after a click");
-            return;
-        }
-        state.SetIterationTime(finished - clicked);
-        compositorSeconds += processorSeconds(w.weston.compositor.pid) - compositorBefore;
-        passes.push_back({clicked, finished});
-    }
-    if (kind != WaylandWindow)
-        return;
     state.counters["compositor_cpu_ms"] =
         benchmark::Counter(compositorSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    // Each pass's last commit splits it: the program's share up to it, the
-    // compositor's (its repaint, and the put to the X server) after it.
     const std::vector<double> commits = windowCommits(w.weston.runtimeFolder + "/timeline");
     double program = 0;
     double compositor = 0;
@@ -436,6 +445,56 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
         state.counters["program_ms"] = program * 1e3 / split;
         state.counters["compositor_ms"] = compositor * 1e3 / split;
     }
+}
+
+// A left click at the centre zooms in, the right click after it zooms back
+// out to the initial view: each timed pass is one of the initial view, and
+// the window must show that view's picture at the end (a click beside the
+// centre would have moved it).
+void windowPass(benchmark::State& state, WindowKind kind, Size size)
+{
+    if (!openRealWindow(kind)) {
+        state.SkipWithError(realWindows[kind].failure.c_str());
+        return;
+    }
+    RealWindow& w = realWindows[kind];
+    Geometry area = w.client;
+    if (kind != WaylandWindow && !resizeWindow(state, w, size, &area))
+        return;
+    int x = 0;
+    int y = 0;
+    if (!estimatedCentre(w, area, x, y)) {
+        state.SkipWithError("the estimated client area's centre falls between pixels");
+        return;
+    }
+    double compositorSeconds = 0;
+    std::vector<std::pair<double, double>> passes; // from the click to the last damage
+    for (auto _ : state) {
+        clickAtCentre(w, area, Button1);
+        lastDamage(w, 30);
+        const double compositorBefore = processorSeconds(w.weston.compositor.pid);
+        const double clicked = clickAtCentre(w, area, Button3);
+        const double finished = lastDamage(w, 30);
+        if (finished < 0) {
+            state.SkipWithError("the window's picture did not change after a click");
+            return;
+        }
+        state.SetIterationTime(finished - clicked);
+        compositorSeconds += processorSeconds(w.weston.compositor.pid) - compositorBefore;
+        passes.push_back({clicked, finished});
+    }
+    if (kind == WaylandWindow) {
+        reportShares(state, w, passes, compositorSeconds);
+        // weston draws its pointer into the output, over the picture.
+        westonPointerTo(w.weston, w.client.x + w.client.width / 2, 16);
+    }
+    const std::string last =
+        describe(kind == WaylandWindow
+                     ? waitForPictureIn(w.session.connection, area, InitialView, 10)
+                     : waitForPicture(w.session.connection, w.window, InitialView, area.width,
+                                      area.height, 10));
+    if (!last.empty())
+        state.SkipWithError(("the last picture is not the initial view's: " + last).c_str());
 }
 
 // A resize from the small size to this one, timed from the request to the

@@ -70,6 +70,9 @@ int oneCpuOfThisProcess();
 
 // A field in kB of /proc/PID/status (VmRSS, VmHWM), or -1.
 long statusKilobytes(pid_t pid, const char* field);
+// The processor time (user and system) the process has taken so far, from
+// /proc/PID/stat, or -1.
+double processorSeconds(pid_t pid);
 
 // How long a test waits for what a program promises to do within `seconds`
 // on an idle machine: that long where the 1-minute load average is no more

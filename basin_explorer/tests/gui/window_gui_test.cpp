@@ -175,14 +175,146 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
     expectClosedWithExitCode0();
 }
 
+// The memory the program holds as its window grows through large sizes
+// and shrinks again, read from /proc (VmHWM: the peak so far; VmRSS: now):
+// while it grows, at most the pixels and the server's shared image of the
+// largest size plus MemorySlackBytes; once it has shrunk and waited a second
+// without input, what the size it has now needs, plus IdleBaseBytes (some
+// twice a fresh start's), and the wait for that second took next to no
+// processor time (no loop of polls). The picture is checked after the memory went back,
+// and after the window is uncovered and clicked: what was given back must
+// not be what the window still shows.
+class WindowGuiMemory : public WindowGuiTest {
+protected:
+    const char* screen() const override { return "8192x4608x24"; }
+};
+
+constexpr long MemorySlackBytes = 32L << 20;
+// Processor time while the program waits idle: a loop that polls for
+// events would take most of the wait.
+constexpr double IdleCpuSeconds = 0.2;
+constexpr long IdleBaseBytes = 48L << 20;
+// The program's pixels and the server image: four bytes a pixel each.
+constexpr long framesBytes(int width, int height)
+{
+    return 2 * 4L * width * height;
+}
+
+struct MemoryStep {
+    int width;
+    int height;
+    bool idle; // waits a second and a half after the picture, for the memory to go back
+};
+
+constexpr MemoryStep MemorySteps[] = {
+    {1920, 1080, false}, {3840, 2160, false}, {8000, 4400, false},
+    {7680, 4320, false}, {8000, 4400, false}, {1920, 1080, true},
+    {8000, 4400, false}, {300, 300, true},
+};
+
+// Returns once the window's pixels have not changed for `quietSeconds`
+// (the pass and its presents are over), or after `limitSeconds`.
+void waitUntilStill(Display* display, int damageEventBase, double quietSeconds,
+                    double limitSeconds)
+{
+    const double start = monotonicSeconds();
+    double last = start;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify)
+                last = monotonicSeconds();
+        }
+        const double now = monotonicSeconds();
+        if (now - last >= quietSeconds || now - start >= limitSeconds)
+            return;
+        struct pollfd ready = {ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, 20);
+    }
+}
+
+TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
+{
+    Display* x = session.connection;
+    expectPicture(InitialView, "start-up");
+    int damageEventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(x, &damageEventBase, &errorBase)) << "no DAMAGE";
+    const Damage damage = XDamageCreate(x, window, XDamageReportRawRectangles);
+    std::printf("start: VmHWM %ld kB, VmRSS %ld kB\n", statusKilobytes(program.pid, "VmHWM"),
+                statusKilobytes(program.pid, "VmRSS"));
+    long largest = 0;
+    for (const MemoryStep& step : MemorySteps) {
+        XMoveResizeWindow(x, window, 0, 0, unsigned(step.width), unsigned(step.height));
+        XSync(x, False);
+        waitUntilStill(x, damageEventBase, 0.4, 60);
+        const Geometry area = client();
+        ASSERT_EQ(area.width, step.width);
+        ASSERT_EQ(area.height, step.height);
+        largest = std::max(largest, framesBytes(step.width, step.height));
+        long rss = statusKilobytes(program.pid, "VmRSS");
+        const long idleLimitKb = (IdleBaseBytes + framesBytes(step.width, step.height)) >> 10;
+        double waited = 0;
+        double cpu = 0;
+        if (step.idle) {
+            // Nothing happens to the window meanwhile: the program is idle.
+            const double start = monotonicSeconds();
+            const double cpuBefore = processorSeconds(program.pid);
+            while (rss > idleLimitKb && monotonicSeconds() - start < 5) {
+                sleepFor(0.1);
+                rss = statusKilobytes(program.pid, "VmRSS");
+            }
+            waited = monotonicSeconds() - start;
+            cpu = processorSeconds(program.pid) - cpuBefore;
+        }
+        const long peak = statusKilobytes(program.pid, "VmHWM");
+        std::printf("%d x %d%s: VmHWM %ld kB, VmRSS %ld kB", step.width, step.height,
+                    step.idle ? " idle" : "", peak, rss);
+        if (step.idle)
+            std::printf(" (%.2f s after the pass, %.3f s of processor time)", waited, cpu);
+        std::printf("\n");
+        EXPECT_LE(peak, (largest + MemorySlackBytes) >> 10)
+            << "VmHWM at " << step.width << " x " << step.height;
+        if (step.idle) {
+            EXPECT_LE(rss, idleLimitKb) << "VmRSS " << waited << " s after the window went still at "
+                                        << step.width << " x " << step.height;
+            EXPECT_LE(cpu, IdleCpuSeconds) << "processor time in " << waited << " s of waiting";
+            expectPicture(InitialView, "after the memory went back");
+        }
+    }
+    XDamageDestroy(x, damage);
+    // A window of another client over the picture and away again: the
+    // program shows what it kept.
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    const Window cover = XCreateWindow(x, DefaultRootWindow(x), 10, 10, 200, 200, 0,
+                                       CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    XDestroyWindow(x, cover);
+    XSync(x, False);
+    expectPicture(InitialView, "uncovered after the memory went back");
+    const Geometry area = client();
+    const int clickX = area.x + 100;
+    const int clickY = area.y + 120;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
+                                             std::to_string(clickY) + " click 1"));
+    expectPicture(clickedView(InitialView, area, clickX, clickY, zoomIn),
+                  "a click after the memory went back");
+    expectClosedWithExitCode0();
+}
+
 // The same real program on other X screens, one table: the start-up
 // picture, a click's picture, and a long pass watched from outside with X
 // DAMAGE: a present in the middle of the pass covers only the columns that
-// changed, and what it showed is the pass's own picture there. At depth 16
-// the window shows the picture through SDL's window surface (the colours
-// cut to the visual's 5 and 6 bits), through the window's own colour map as
-// a user sees it; at depth 8 no exact picture can be had and the program
-// says so in one line. One client area beyond 8K UHD, as a desktop over
+// changed, and what it showed is the pass's own picture there. At depths 15
+// and 16 the window shows the picture through SDL's window surface (the
+// colours cut to the visual's 5 and 6 bits), through the window's own
+// colour map as a user sees it; at depth 8 no exact picture can be had and
+// the program says so in one line that names the depths that can. One client area beyond 8K UHD, as a desktop over
 // several screens gives it, shows its whole picture.
 struct XScreenCase {
     const char* name;
@@ -201,6 +333,7 @@ const XScreenCase XScreenCases[] = {
     {"Depth30NoSharedMemory", "1920x1200x30", false, nullptr, false, 1920, 1080},
     {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0},
     {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0},
+    {"Depth15WindowSurface", "1920x1200x15", true, nullptr, true, 0, 0},
     {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},
 };
 
@@ -289,6 +422,8 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
         EXPECT_EQ(WEXITSTATUS(run.status), 1);
         const std::string& errors = run.stderrText;
         EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+        // The depths that do show the picture: the table's other screens.
+        EXPECT_NE(errors.find("(15, 16, 24 or 30 can)"), std::string::npos) << errors;
         EXPECT_NE(errors.find("\"" + session.display + "\""), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         return;
@@ -692,6 +827,9 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
         {"unset, a display", nullptr, true, true, nullptr, nullptr},
         {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
          "the Wayland display \"basin-absent-0\" cannot be opened: "},
+        // A GNOME or KDE session sets both; DISPLAY then names its Xwayland.
+        {"unset, a display and a Wayland display that is not there", nullptr, true, true,
+         "basin-absent-0", nullptr},
         {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"empty, a display", "", true, true, nullptr, nullptr},
         {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},

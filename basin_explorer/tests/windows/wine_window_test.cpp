@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,102 @@ TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)
     EXPECT_GT(areas.back().x, 0) << "the columns came all at once:" << seen;
     EXPECT_EQ(areas.back().x + areas.back().width, 3840) << seen;
     EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, 3840, 2160, 30)), "");
+}
+
+// The memory of basin_explorer.exe's process (Wine's loader and libraries,
+// the program, the window surface Wine keeps for the window) as the window
+// grows through large sizes and shrinks again, read from /proc: while it
+// grows, at most what it held at start plus the program's pixels and Wine's
+// window surface of the largest size plus MemorySlackBytes; once it has
+// shrunk and waited a second without input, at most twice what it held at
+// start plus the two frames of the size it has now. The wait takes next to
+// no processor time, and the picture is still the window's afterwards.
+class LargeWineWindow : public WineWindow {
+protected:
+    const char* screen() const override { return "8192x4608x24"; }
+};
+
+constexpr long MemorySlackBytes = 32L << 20;
+constexpr double IdleCpuSeconds = 0.2;
+
+constexpr long framesBytes(int width, int height)
+{
+    return 2 * 4L * width * height;
+}
+
+struct MemoryStep {
+    int width;
+    int height;
+    bool idle;
+};
+
+constexpr MemoryStep MemorySteps[] = {
+    {1920, 1080, false}, {3840, 2160, false}, {8000, 4400, false},
+    {7680, 4320, false}, {8000, 4400, false}, {1920, 1080, true},
+    {8000, 4400, false}, {300, 300, true},
+};
+
+TEST_F(LargeWineWindow, GivesBackTheMemoryOfLargeSizesOnceShrunkAndIdle)
+{
+    ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
+                                          << readStderr(program);
+    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, client.width,
+                                      client.height, 20)),
+              "");
+    int damageEventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(session.connection, &damageEventBase, &errorBase));
+    XDamageCreate(session.connection, window, XDamageReportRawRectangles);
+    const long startKb = statusKilobytes(program.pid, "VmRSS");
+    std::printf("start: VmHWM %ld kB, VmRSS %ld kB\n", statusKilobytes(program.pid, "VmHWM"),
+                startKb);
+    long largest = 0;
+    for (const MemoryStep& step : MemorySteps) {
+        placeClientArea(0, 0, step.width, step.height);
+        damageUntilQuiet(session.connection, damageEventBase, 0.4, 60);
+        const Geometry area = windowGeometry(session.connection, window);
+        ASSERT_EQ(area.width, step.width);
+        ASSERT_EQ(area.height, step.height);
+        largest = std::max(largest, framesBytes(step.width, step.height));
+        const long idleLimitKb = 2 * startKb + (framesBytes(step.width, step.height) >> 10);
+        long rss = statusKilobytes(program.pid, "VmRSS");
+        double waited = 0;
+        double cpu = 0;
+        if (step.idle) {
+            const double start = monotonicSeconds();
+            const double cpuBefore = processorSeconds(program.pid);
+            while (rss > idleLimitKb && monotonicSeconds() - start < 5) {
+                sleepFor(0.1);
+                rss = statusKilobytes(program.pid, "VmRSS");
+            }
+            waited = monotonicSeconds() - start;
+            cpu = processorSeconds(program.pid) - cpuBefore;
+        }
+        const long peak = statusKilobytes(program.pid, "VmHWM");
+        std::printf("%d x %d%s: VmHWM %ld kB, VmRSS %ld kB", step.width, step.height,
+                    step.idle ? " idle" : "", peak, rss);
+        if (step.idle)
+            std::printf(" (%.2f s after the pass, %.3f s of processor time)", waited, cpu);
+        std::printf("\n");
+        EXPECT_LE(peak, startKb + ((largest + MemorySlackBytes) >> 10))
+            << "VmHWM at " << step.width << " x " << step.height;
+        if (step.idle) {
+            EXPECT_LE(rss, idleLimitKb) << "VmRSS " << waited << " s after the window went still at "
+                                        << step.width << " x " << step.height;
+            EXPECT_LE(cpu, IdleCpuSeconds) << "processor time in " << waited << " s of waiting";
+            EXPECT_EQ(describe(waitForPicture(session.connection, window, InitialView, step.width,
+                                              step.height, 30)),
+                      "")
+                << "picture after the memory went back at " << step.width << " x "
+                << step.height;
+        }
+    }
+    const Geometry area = windowGeometry(session.connection, window);
+    const ViewState clicked = clickAt(InitialView, area, 100, 120, 1);
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, area.width,
+                                      area.height, 30)),
+              "")
+        << "a click after the memory went back";
 }
 
 } // namespace

@@ -317,13 +317,17 @@ const char* findPresentPath()
         sdl.path = PresentIntoSurface;
         return nullptr;
     }
+    // Depths 24 and 30 take the X path, 15 and 16 SDL's window surface;
+    // SDL refuses the others (Xvfb's 8, say).
+    if (const int depth = xWindowDepth()) {
+        std::snprintf(sdl.failure, sizeof sdl.failure,
+                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
+                      "picture (15, 16, 24 or 30 can)",
+                      depth, sdl.displayName);
+        return sdl.failure;
+    }
     std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
                   sdl.displayName);
-    if (const int depth = xWindowDepth())
-        std::snprintf(what, sizeof what,
-                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
-                      "picture (24 or 30 can)",
-                      depth, sdl.displayName);
     return failWith(what);
 }
 
@@ -460,7 +464,9 @@ POINT backendCursorPos()
     return {origin.x + x * scale, origin.y + y * scale};
 }
 
-bool backendNextEvent(BackendEvent* event, bool wait)
+// SDL's wait for a while sleeps in the driver's own wait for the display's
+// connection (X11 and Wayland both have one), not in a loop of polls.
+bool backendNextEvent(BackendEvent* event, int waitMs)
 {
     if (!sdl.started)
         return false;
@@ -469,20 +475,32 @@ bool backendNextEvent(BackendEvent* event, bool wait)
         sdl.pending = {};
         return true;
     }
+    const Uint64 deadline = SDL_GetTicks64() + Uint64(waitMs > 0 ? waitMs : 0);
     SDL_Event in;
     for (;;) {
-        if (wait) {
+        if (waitMs == BackendWaitForever) {
             if (!SDL_WaitEvent(&in)) {
                 // An error of the event system: wait a little instead of spinning.
                 SDL_Delay(10);
                 return false;
             }
+        } else if (waitMs > 0) {
+            // Events that are not the layer's take none of the time.
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= deadline || !SDL_WaitEventTimeout(&in, int(deadline - now)))
+                return false;
         } else if (!SDL_PollEvent(&in)) {
             return false;
         }
         if (translateEvent(in, event))
             return true;
     }
+}
+
+void backendGiveBack(int width, int height)
+{
+    if (sdl.path == PresentThroughX)
+        xGiveBack(width, height);
 }
 
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)

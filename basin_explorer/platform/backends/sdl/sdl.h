@@ -101,6 +101,9 @@ bool prepareXPath();
 bool xPresentTarget(int width, int height, RECT area, PresentTarget* target);
 void xPutBand(const RECT& band);
 void xEndPresent();
+// A shared image larger than width x height goes back to the system; the
+// next present makes one of the size it needs.
+void xGiveBack(int width, int height);
 // The window's place and size and the pointer's place, asked of the X
 // server; the window's depth, 0 when it cannot be had.
 POINT xClientOrigin();

@@ -286,6 +286,54 @@ TEST_F(WindowWaylandTest, AConnectionHandedOverInWaylandSocket)
     EXPECT_EQ(readStderr(program), "");
 }
 
+// The window maximised on a large output and restored: once the program
+// has been idle a second after the resize, the shared memory of the large
+// buffers goes back to the system (the program maps no more of it than at
+// start-up, give or take what three buffers of the small size and the
+// memory step take), and the picture stays as it was.
+class WindowWaylandMemory : public WindowWaylandTest {
+protected:
+    const char* screen() const override { return "1960x1200x24"; }
+
+    long sharedKilobytes() const { return statusKilobytes(program.pid, "RssShmem"); }
+
+    void toggleMaximised(const char* caption)
+    {
+        ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
+        ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
+        expectNewSize(caption);
+        expectPicture(InitialView, caption);
+    }
+};
+
+TEST_F(WindowWaylandMemory, ShrunkAndIdleTheLargeBuffersGoBack)
+{
+    startNested(1920, 1080 + 32 + 24);
+    if (HasFatalFailure())
+        return;
+    expectPicture(InitialView, "start-up");
+    const long atStart = sharedKilobytes();
+    toggleMaximised("maximised");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(area.width, 1920);
+    const long large = sharedKilobytes();
+    EXPECT_GE(large - atStart, 1920 * 1080 * 4 / 1024) << "one buffer of the large size";
+    toggleMaximised("restored");
+    if (HasFatalFailure())
+        return;
+    constexpr long Slack = 6 * 1024;
+    const double deadline = monotonicSeconds() + secondsUnderLoad(3);
+    long idle = sharedKilobytes();
+    while (idle > atStart + Slack && monotonicSeconds() < deadline) {
+        sleepFor(0.1);
+        idle = sharedKilobytes();
+    }
+    EXPECT_LE(idle, atStart + Slack) << "shared memory at start-up " << atStart << " kB, maximised "
+                                     << large << " kB";
+    expectPicture(InitialView, "restored and idle");
+}
+
 // weston's headless backend offers no seat, where SDL's Wayland driver
 // would crash inside SDL_Init.
 TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)

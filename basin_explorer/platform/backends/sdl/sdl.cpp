@@ -501,6 +501,8 @@ void backendGiveBack(int width, int height)
 {
     if (sdl.path == PresentThroughX)
         xGiveBack(width, height);
+    else if (sdl.path == PresentThroughShm)
+        waylandGiveBack(width, height);
 }
 
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)

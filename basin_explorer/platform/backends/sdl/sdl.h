@@ -134,6 +134,8 @@ const char* prepareWaylandPath();
 bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target);
 void waylandPutBand(const RECT& band);
 void waylandEndPresent();
+// The client area has width x height pixels and the program is idle.
+void waylandGiveBack(int width, int height);
 // The window was shown or hidden.
 void showWaylandWindow(bool shown);
 // The pointer's place in client pixels, as exact as the compositor tells

@@ -289,6 +289,12 @@ void waylandEndPresent()
     endIfWaylandLost();
 }
 
+void waylandGiveBack(int width, int height)
+{
+    waylandShmGiveBack(width, height);
+    endIfWaylandLost();
+}
+
 void showWaylandWindow(bool shown)
 {
     waylandShmShown(shown);

@@ -19,9 +19,10 @@
 // and then writes into the one held longest: a compositor that keeps every
 // buffer for that long is not showing any of them.
 //
-// Implements: presents of what changed, kept when the window shrinks (the
-// memory, not the buffers, which have one size each), any integer buffer
-// scale, the window hidden and shown again.
+// Implements: presents of what changed, their memory kept when the window
+// shrinks (not the buffers, which have one size each) until the program is
+// idle, when it goes back to the system; any integer buffer scale, the
+// window hidden and shown again.
 // Not implemented: client areas of 2 GiB of pixels or more (a wl_shm pool's
 // size is a 32-bit number; nothing is shown), pacing by frame callbacks (the
 // layer already shows a pass at most once a frame, and a hidden window gets
@@ -63,6 +64,7 @@ struct Buffer {
     int width;
     int height;
     bool busy; // committed, and not yet released by the compositor
+    bool giveBack; // its memory goes once the compositor releases it
     RECT stale;
     unsigned long committedAt; // the count of commits when it was last committed
 };
@@ -123,11 +125,25 @@ void noteGlobalGone(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener RegistryListener = {noteGlobal, noteGlobalGone};
 
+void release(Memory& memory);
+
+// The slot's buffer and memory go; it is empty again.
+void forget(Buffer& b)
+{
+    if (b.buffer)
+        wl_buffer_destroy(b.buffer);
+    release(b.memory);
+    b = {};
+}
+
 void noteRelease(void* data, wl_buffer* buffer)
 {
     Buffer* b = static_cast<Buffer*>(data);
-    if (b->buffer == buffer)
-        b->busy = false;
+    if (b->buffer != buffer)
+        return;
+    b->busy = false;
+    if (b->giveBack)
+        forget(*b);
 }
 
 const wl_buffer_listener BufferListener = {noteRelease};
@@ -227,6 +243,12 @@ wl_buffer* bufferOver(Memory& memory, int width, int height)
 std::size_t bytesFor(int width, int height)
 {
     return std::size_t(width) * 4 * std::size_t(height);
+}
+
+// What reserve maps for width x height pixels.
+std::size_t reservedFor(int width, int height)
+{
+    return (bytesFor(width, height) + MemoryStep - 1) / MemoryStep * MemoryStep;
 }
 
 // The buffer in slot `b` at width x height, a new one where its size was
@@ -475,6 +497,8 @@ bool waylandShmTarget(int width, int height, int scale, const RECT& changed, Pre
         k = freeBuffer(width, height);
     }
     Buffer& b = shm.buffers[k];
+    // Written again, it stays (only one held all along is taken so).
+    b.giveBack = false;
     if (!shape(b, width, height))
         return false;
     // What the buffer lacks comes from the one shown last; where none has
@@ -529,5 +553,78 @@ void waylandShmPut()
             other.stale = unite(other.stale, area);
     shm.front = int(&b - shm.buffers);
     commitWindow(b.width, b.height);
+    wl_display_flush(shm.display);
+}
+
+void waylandShmGiveBack(int width, int height)
+{
+    if (!shm.surface || !readEvents(0))
+        return;
+    const std::size_t needed = reservedFor(width, height);
+    // Buffers larger than the size needs, other than the one shown: gone
+    // now, or once the compositor lets go of them.
+    for (int k = 0; k < MaxBuffers; ++k) {
+        Buffer& b = shm.buffers[k];
+        if (k == shm.front || b.memory.size <= needed)
+            continue;
+        if (b.busy)
+            b.giveBack = true;
+        else
+            forget(b);
+    }
+    // The one shown: its picture goes on in a buffer of the size first.
+    Buffer* shown = shm.front >= 0 ? &shm.buffers[shm.front] : nullptr;
+    if (shown && shown->memory.size > needed && shown->width == width &&
+        shown->height == height) {
+        int k = -1;
+        for (int other = 0; other < MaxBuffers && k < 0; ++other)
+            if (other != shm.front && !shm.buffers[other].busy)
+                k = other;
+        Buffer* b = k >= 0 ? &shm.buffers[k] : nullptr;
+        if (b && shape(*b, width, height)) {
+            std::memcpy(b->memory.bytes, shown->memory.bytes, bytesFor(width, height));
+            b->stale = {0, 0, 0, 0};
+            wl_surface_attach(shm.surface, b->buffer, 0, 0);
+            wl_surface_damage_buffer(shm.surface, 0, 0, width, height);
+            wl_surface_commit(shm.surface);
+            b->busy = true;
+            b->committedAt = ++shm.commits;
+            shm.front = k;
+            if (shown->busy)
+                shown->giveBack = true;
+            else
+                forget(*shown);
+        }
+    }
+    // The program is idle, so nothing else would read the releases soon: a
+    // little while for them here (a compositor that copies shared memory
+    // into textures lets go only at its next repaint).
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        bool held = shm.backdrop.retired != nullptr;
+        for (const Buffer& b : shm.buffers)
+            held = held || b.giveBack;
+        const long left = ReleaseWaitMilliseconds - millisecondsSince(start);
+        if (!held || left <= 0 || !readEvents(int(left)))
+            break;
+    }
+    // The window's own black buffer, in a memory file of the size.
+    Backdrop& d = shm.backdrop;
+    if (d.buffer && d.memory.size > reservedFor(d.width, d.height) && shm.shown) {
+        Memory fresh = {};
+        if (reserve(fresh, bytesFor(d.width, d.height), false)) {
+            if (d.retired)
+                wl_buffer_destroy(d.retired);
+            d.retired = d.buffer;
+            release(d.memory);
+            d.memory = fresh;
+            d.buffer = bufferOver(d.memory, d.width, d.height);
+            wl_buffer_add_listener(d.buffer, &BackdropListener, nullptr);
+            wl_surface_attach(shm.window, d.buffer, 0, 0);
+            wl_surface_damage_buffer(shm.window, 0, 0, d.width, d.height);
+            wl_surface_commit(shm.window);
+        }
+    }
     wl_display_flush(shm.display);
 }

@@ -37,3 +37,7 @@ void waylandShmShown(bool shown);
 bool waylandShmTarget(int width, int height, int scale, const RECT& area, PresentTarget* target);
 // Shows the target's area, written since waylandShmTarget.
 void waylandShmPut();
+// The client area has width x height pixels and the program is idle: the
+// memory of buffers of larger sizes goes back to the system (the picture
+// shown moves into a buffer of this size).
+void waylandShmGiveBack(int width, int height);

@@ -332,6 +332,18 @@ void sleepFor(double seconds)
     nanosleep(&interval, nullptr);
 }
 
+double secondsUnderLoad(double seconds)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    double load = 0;
+    if (std::sscanf(readFile("/proc/loadavg").c_str(), "%lf", &load) != 1)
+        return seconds;
+    const double times = load / processors;
+    return seconds * (times < 1 ? 1 : times > 10 ? 10 : times);
+}
+
 int oneCpuOfThisProcess()
 {
     cpu_set_t cpus;

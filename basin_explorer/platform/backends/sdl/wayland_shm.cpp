@@ -22,20 +22,20 @@
 // Implements: presents of what changed, their memory kept when the window
 // shrinks (not the buffers, which have one size each) until the program is
 // idle, when it goes back to the system; any integer buffer scale, the
-// window hidden and shown again.
+// window hidden and shown again. The memory files under the buffers, and
+// the compositor's pools over them, are wayland_memory's.
 // Not implemented: client areas of 2 GiB of pixels or more (a wl_shm pool's
 // size is a 32-bit number; nothing is shown), pacing by frame callbacks (the
 // layer already shows a pass at most once a frame, and a hidden window gets
 // no callbacks).
 #include "basin_explorer/platform/backends/sdl/wayland_shm.h"
 
+#include "basin_explorer/platform/backends/sdl/wayland_memory.h"
+
 #include <poll.h>
-#include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -43,23 +43,11 @@ namespace {
 constexpr int MaxBuffers = 3;
 // How long a present waits for the compositor to let go of a buffer.
 constexpr int ReleaseWaitMilliseconds = 50;
-// Memory is mapped in steps of this size, so that a window dragged larger
-// does not grow its pools at every step of the drag.
-constexpr std::size_t MemoryStep = std::size_t(2) << 20;
 // WL_SHM_FORMAT_XRGB8888, which every compositor takes: 0x00RRGGBB.
 constexpr PixelFormat ShmPixels = {16, 8, 0, 0, 8, 8, 8};
 
-// A memory file, mapped here where this side writes it, and the
-// compositor's pool over it.
-struct Memory {
-    int fd;
-    char* bytes;
-    std::size_t size;
-    wl_shm_pool* pool;
-};
-
 struct Buffer {
-    Memory memory;
+    WaylandMemory memory;
     wl_buffer* buffer; // null until the slot is first used
     int width;
     int height;
@@ -72,7 +60,7 @@ struct Buffer {
 // The window's own surface's buffer: all black, never written, one for each
 // size (the memory file is not mapped here: its pages are zero).
 struct Backdrop {
-    Memory memory;
+    WaylandMemory memory;
     wl_buffer* buffer;
     int width;
     int height;
@@ -125,14 +113,12 @@ void noteGlobalGone(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener RegistryListener = {noteGlobal, noteGlobalGone};
 
-void release(Memory& memory);
-
 // The slot's buffer and memory go; it is empty again.
 void forget(Buffer& b)
 {
     if (b.buffer)
         wl_buffer_destroy(b.buffer);
-    release(b.memory);
+    waylandRelease(b.memory);
     b = {};
 }
 
@@ -184,73 +170,6 @@ bool readEvents(int milliseconds)
     return wl_display_dispatch_queue_pending(shm.display, shm.queue) >= 0;
 }
 
-// At least `size` bytes in `memory` (mapped here when `mapped`), keeping
-// what it holds; false when the system has none.
-bool reserve(Memory& memory, std::size_t size, bool mapped)
-{
-    size = (size + MemoryStep - 1) / MemoryStep * MemoryStep;
-    if (memory.pool && size <= memory.size)
-        return true;
-    if (size > std::size_t(INT32_MAX))
-        return false;
-    if (!memory.pool) {
-        memory.fd = memfd_create("basin_explorer-pixels", MFD_CLOEXEC);
-        if (memory.fd < 0)
-            return false;
-    }
-    // A file without a pool yet is closed again where it cannot be had.
-    const auto fail = [&memory]() {
-        if (!memory.pool)
-            close(memory.fd);
-        return false;
-    };
-    if (ftruncate(memory.fd, off_t(size)) != 0)
-        return fail();
-    if (mapped) {
-        void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory.fd, 0);
-        if (bytes == MAP_FAILED)
-            return fail();
-        if (memory.bytes)
-            munmap(memory.bytes, memory.size);
-        memory.bytes = static_cast<char*>(bytes);
-    }
-    if (memory.pool)
-        wl_shm_pool_resize(memory.pool, int32_t(size));
-    else
-        memory.pool = wl_shm_create_pool(shm.sharedMemory, memory.fd, int32_t(size));
-    memory.size = size;
-    return true;
-}
-
-void release(Memory& memory)
-{
-    if (memory.pool)
-        wl_shm_pool_destroy(memory.pool);
-    if (memory.bytes)
-        munmap(memory.bytes, memory.size);
-    if (memory.pool)
-        close(memory.fd);
-    memory = {};
-}
-
-// A wl_buffer of width x height over the start of `memory`.
-wl_buffer* bufferOver(Memory& memory, int width, int height)
-{
-    return wl_shm_pool_create_buffer(memory.pool, 0, width, height, width * 4,
-                                     WL_SHM_FORMAT_XRGB8888);
-}
-
-std::size_t bytesFor(int width, int height)
-{
-    return std::size_t(width) * 4 * std::size_t(height);
-}
-
-// What reserve maps for width x height pixels.
-std::size_t reservedFor(int width, int height)
-{
-    return (bytesFor(width, height) + MemoryStep - 1) / MemoryStep * MemoryStep;
-}
-
 // The buffer in slot `b` at width x height, a new one where its size was
 // another: all of it stale.
 bool shape(Buffer& b, int width, int height)
@@ -260,9 +179,9 @@ bool shape(Buffer& b, int width, int height)
     if (b.buffer)
         wl_buffer_destroy(b.buffer);
     b.buffer = nullptr;
-    if (!reserve(b.memory, bytesFor(width, height), true))
+    if (!waylandReserve(b.memory, shm.sharedMemory, waylandBytesFor(width, height), true))
         return false;
-    b.buffer = bufferOver(b.memory, width, height);
+    b.buffer = waylandBufferOver(b.memory, width, height);
     wl_buffer_add_listener(b.buffer, &BufferListener, &b);
     b.width = width;
     b.height = height;
@@ -373,12 +292,12 @@ void commitWindow(int width, int height)
         return;
     if (!d.attached || d.width != width || d.height != height) {
         if (d.width != width || d.height != height || !d.buffer) {
-            if (!reserve(d.memory, bytesFor(width, height), false))
+            if (!waylandReserve(d.memory, shm.sharedMemory, waylandBytesFor(width, height), false))
                 return;
             if (d.retired)
                 wl_buffer_destroy(d.retired);
             d.retired = d.buffer;
-            d.buffer = bufferOver(d.memory, width, height);
+            d.buffer = waylandBufferOver(d.memory, width, height);
             wl_buffer_add_listener(d.buffer, &BackdropListener, nullptr);
             d.width = width;
             d.height = height;
@@ -432,7 +351,7 @@ void waylandShmClose()
     for (Buffer& b : shm.buffers) {
         if (b.buffer)
             wl_buffer_destroy(b.buffer);
-        release(b.memory);
+        waylandRelease(b.memory);
         b = {};
     }
     Backdrop& d = shm.backdrop;
@@ -440,7 +359,7 @@ void waylandShmClose()
         wl_buffer_destroy(d.buffer);
     if (d.retired)
         wl_buffer_destroy(d.retired);
-    release(d.memory);
+    waylandRelease(d.memory);
     if (shm.subsurface)
         wl_subsurface_destroy(shm.subsurface);
     if (shm.surface)
@@ -560,7 +479,7 @@ void waylandShmGiveBack(int width, int height)
 {
     if (!shm.surface || !readEvents(0))
         return;
-    const std::size_t needed = reservedFor(width, height);
+    const std::size_t needed = waylandReservedFor(width, height);
     // Buffers larger than the size needs, other than the one shown: gone
     // now, or once the compositor lets go of them.
     for (int k = 0; k < MaxBuffers; ++k) {
@@ -582,7 +501,7 @@ void waylandShmGiveBack(int width, int height)
                 k = other;
         Buffer* b = k >= 0 ? &shm.buffers[k] : nullptr;
         if (b && shape(*b, width, height)) {
-            std::memcpy(b->memory.bytes, shown->memory.bytes, bytesFor(width, height));
+            std::memcpy(b->memory.bytes, shown->memory.bytes, waylandBytesFor(width, height));
             b->stale = {0, 0, 0, 0};
             wl_surface_attach(shm.surface, b->buffer, 0, 0);
             wl_surface_damage_buffer(shm.surface, 0, 0, width, height);
@@ -611,15 +530,15 @@ void waylandShmGiveBack(int width, int height)
     }
     // The window's own black buffer, in a memory file of the size.
     Backdrop& d = shm.backdrop;
-    if (d.buffer && d.memory.size > reservedFor(d.width, d.height) && shm.shown) {
-        Memory fresh = {};
-        if (reserve(fresh, bytesFor(d.width, d.height), false)) {
+    if (d.buffer && d.memory.size > waylandReservedFor(d.width, d.height) && shm.shown) {
+        WaylandMemory fresh = {};
+        if (waylandReserve(fresh, shm.sharedMemory, waylandBytesFor(d.width, d.height), false)) {
             if (d.retired)
                 wl_buffer_destroy(d.retired);
             d.retired = d.buffer;
-            release(d.memory);
+            waylandRelease(d.memory);
             d.memory = fresh;
-            d.buffer = bufferOver(d.memory, d.width, d.height);
+            d.buffer = waylandBufferOver(d.memory, d.width, d.height);
             wl_buffer_add_listener(d.buffer, &BackdropListener, nullptr);
             wl_surface_attach(shm.window, d.buffer, 0, 0);
             wl_surface_damage_buffer(shm.window, 0, 0, d.width, d.height);

@@ -10,7 +10,7 @@
 // as soon as it is done, and computes columns ahead itself when it would
 // otherwise wait. The slots form a ring: column c goes to slot c % slots, and
 // is taken only once the column a ring before it has been written and
-// computed. Up to 8K UHD every column has a slot of its own; a larger client
+// computed. Up to 4K UHD every column has a slot of its own; a larger client
 // area goes round the ring. A worker that stalls on a column (its core taken
 // by another process) does not hold the pass: after a short wait the calling
 // thread computes that column itself, and the worker's late counts are never
@@ -128,7 +128,7 @@ void computeColumns(void*)
             return;
         if (column == SlotInUse) {
             // A whole ring ahead of the calling thread, which only a client
-            // area beyond 8K UHD makes possible.
+            // area beyond 4K UHD makes possible.
             yieldProcessor();
             continue;
         }

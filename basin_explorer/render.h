@@ -4,11 +4,13 @@
 #include "newton_vector.h"
 #include "platform/win32.h"
 
-// The largest client area (8K UHD) for which the pass keeps the counts of
+// The largest client area (4K UHD) for which the pass keeps the counts of
 // every column in static storage at once; a larger one reuses that storage
-// as a ring of columns.
-constexpr int MaxPassWidth = 7680;
-constexpr int MaxPassHeight = 4320;
+// (8 MiB, which stays in memory once a pass has written it) as a ring of
+// columns, the workers at most a ring ahead of the window thread, which is
+// the slower side anyway.
+constexpr int MaxPassWidth = 3840;
+constexpr int MaxPassHeight = 2160;
 
 // Runs to the last sample before it returns; writes one pixel per settled
 // sample, column by column and each column top to bottom, all from the

@@ -1,7 +1,7 @@
 // One present of the SDL backend, at a 1920 x 1080 client area, on each way
 // it has of putting pixels on a screen: X11 (XShmPutImage from memory shared
-// with the server) on a private Xvfb, and Wayland (a streaming texture of an
-// SDL renderer) on weston nested in another. Two areas each: the whole
+// with the server) on a private Xvfb, and Wayland (wl_shm buffers committed
+// with damage of what changed) on weston nested in another. Two areas each: the whole
 // client area (a resize, an uncovering, a pass that ends within a frame) and
 // a band of 64 columns (what a long pass shows at each frame). SDL starts one
 // video driver per process, so each driver's window lives in a child process

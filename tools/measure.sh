@@ -2,9 +2,9 @@
 # tools/measure.sh: runs the benchmarks and prints the tables of
 # docs/performance.md in Markdown, so that its figures can be made again on
 # any machine. It builds the release preset's benchmarks first, then runs
-# build/bin/basin_bench (the render pass headless and in real windows, the
-# resize, and basin_explorer.exe under Wine when the windows preset is
-# built), build/bin/present_bench, build/bin/orbit_bench and, when the web
+# build/bin/basin_bench (the render pass headless and in real windows, on
+# X11 and on Wayland, the resize, and basin_explorer.exe under Wine when the
+# windows preset is built), build/bin/present_bench, build/bin/orbit_bench and, when the web
 # edition and its browser driver are built (tools/build_web.sh), node
 # bench/web_bench.js. A benchmark that cannot run here is left out with one
 # line saying why. Every ratio is taken from the times of one run.
@@ -45,7 +45,7 @@ flatten() {
         next
     }
     /^      "error_message":/ { printf "%s\terror\t%s\n", name, unquote($0); next }
-    /^      "(fps|frames)":/ { key = $1; gsub(/[":]/, "", key); printf "%s\t%s\t%s\n", name, key, unquote($0) + 0 }
+    /^      "(fps|frames|compositor_cpu_ms|compositor_ms|program_ms)":/ { key = $1; gsub(/[":]/, "", key); printf "%s\t%s\t%s\n", name, key, unquote($0) + 0 }
     ' "$1"
 }
 
@@ -99,6 +99,19 @@ BEGIN {
                ratio(a, "RenderPass/plain/1920x1080"), cell(b), ratio(b, "RenderPass/plain/3840x2160")
     }
     skipped("RenderPass/window/1920x1080")
+
+    printf "\n## The pass on Wayland (basin_bench)\n\n"
+    print "| Window at 1920 × 1080 | Time | vs the X11 window | more than the X11 window | the program'"'"'s share | the compositor'"'"'s share | weston'"'"'s processor time |"
+    print "|---|---|---|---|---|---|---|"
+    x = "RenderPass/window/1920x1080"; w = "RenderPass/wayland/1920x1080"
+    printf "| `RenderPass/window` (X11) | %s | 1 × | | | | |\n", cell(x)
+    printf "| `RenderPass/wayland` (weston, pixman) | %s | %s | %s | %s | %s | %s |\n", cell(w),
+           has(w) && has(x) ? sprintf("%.2f ×", ms[w] / ms[x]) : "–",
+           has(w) && has(x) ? t(ms[w] - ms[x]) : "–",
+           has(w) && ((w, "program_ms") in counter) ? t(counter[w, "program_ms"]) : "–",
+           has(w) && ((w, "compositor_ms") in counter) ? t(counter[w, "compositor_ms"]) : "–",
+           has(w) ? t(counter[w, "compositor_cpu_ms"]) : "–"
+    skipped(w)
 
     printf "\n## A resize from 1920 × 1080 to 3840 × 2160 (basin_bench)\n\n"
     print "| Case | Time | vs the click at 3840 × 2160 |"

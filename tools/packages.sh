@@ -2,13 +2,14 @@
 # when they are missing. As root it runs apt-get (update once, then install);
 # otherwise it prints the exact command and stops.
 
-# dpkg-dev: the build reads packaging/debian/changelog with dpkg-parsechangelog.
-BuildPackages="cmake g++ make pkg-config dpkg-dev libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
-# The Debian package's tests build it (with dpkg-dev's dpkg-shlibdeps; CPack
-# finds the binaries with file) and check it with lintian, appstreamcli and
-# desktop-file-validate. weston is the Wayland compositor of the Wayland
+# dpkg-dev: the build reads packaging/debian/changelog with dpkg-parsechangelog, and
+# the package target's DEB generator runs its dpkg-shlibdeps; CPack finds the
+# binaries for it with file.
+BuildPackages="cmake g++ make pkg-config dpkg-dev file libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
+# The Debian package's tests build it and check it with lintian, appstreamcli
+# and desktop-file-validate. weston is the Wayland compositor of the Wayland
 # tests, openbox the reparenting window manager of the X ones.
-TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind file lintian appstream desktop-file-utils weston openbox"
+TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind lintian appstream desktop-file-utils weston openbox"
 # Only the Windows build, its installer and their checks need these; their
 # tests skip without them.
 OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"
@@ -18,8 +19,11 @@ OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis
 Arm64Packages="g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64 freeglut3-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxfixes-dev:arm64 libxdamage-dev:arm64 libxtst-dev:arm64 libwayland-dev:arm64 libbenchmark-dev:arm64 libgtest-dev:arm64"
 # The web edition (./run.sh web) is built with emscripten and served by node.
 WebPackages="cmake make emscripten nodejs"
-# Its tests drive chromium; they skip without it.
+# Its tests drive chromium through puppeteer-core, which npm installs; they
+# skip without them. Debian's nodejs brings no npm (a package of its own); a
+# node from elsewhere may bring its own npm, which is then left as it is.
 OptionalWebTestPackages="emscripten chromium"
+command -v npm >/dev/null 2>&1 || OptionalWebTestPackages="$OptionalWebTestPackages npm"
 
 missingPackages() {
     local package

@@ -81,9 +81,17 @@ POINT backendCursorPos();
 // that the layer has taken; the two always belong to one moment.
 RECT backendClientRect();
 
-// The next event of the window system; with wait, blocks until there is one.
-// Returns false when none is there.
-bool backendNextEvent(BackendEvent* event, bool wait);
+// The next event of the window system, waiting for one up to waitMs
+// milliseconds (0: not at all; BackendWaitForever: until there is one).
+// Returns false when none came. A wait for a while takes no processor time
+// meanwhile.
+constexpr int BackendWaitForever = -1;
+bool backendNextEvent(BackendEvent* event, int waitMs);
+
+// The client area has width x height pixels and the program has been idle
+// since its size last changed: memory that the backend kept for larger
+// sizes goes back to the system.
+void backendGiveBack(int width, int height);
 
 // ---- Presenting ---------------------------------------------------------
 //

@@ -22,7 +22,9 @@
 // by name, rather than at link time: the calls then stay the calls that the
 // window shell and the render pass write, and the import tables name only
 // the system's DLLs. A device context that is not the surface's goes on to
-// GDI. The system's own calls, for the surface's use:
+// GDI. WaitMessage comes to the layer too (platform/user32/wait_windows.cpp),
+// so that an idle window gives back the memory of its larger sizes. The
+// system's own calls, for the layer's use:
 inline HDC systemGetDC(HWND window)
 {
     return GetDC(window);
@@ -39,15 +41,21 @@ inline COLORREF systemSetPixel(HDC context, int x, int y, COLORREF colour)
 {
     return SetPixel(context, x, y, colour);
 }
+inline BOOL systemWaitMessage()
+{
+    return WaitMessage();
+}
 
 HDC layerGetDC(HWND window);
 int layerReleaseDC(HWND window, HDC context);
 int layerFillRect(HDC context, const RECT* rect, HBRUSH brush);
 COLORREF layerSetPixel(HDC context, int x, int y, COLORREF colour);
+BOOL layerWaitMessage();
 #define GetDC layerGetDC
 #define ReleaseDC layerReleaseDC
 #define FillRect layerFillRect
 #define SetPixel layerSetPixel
+#define WaitMessage layerWaitMessage
 
 #else
 

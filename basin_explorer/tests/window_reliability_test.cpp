@@ -14,6 +14,8 @@
 #include "tools/testing/memcheck.h"
 #include "tools/testing/x_session_test.h"
 
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -235,13 +237,51 @@ struct Loss {
     const char* name;
     void (*act)(XSession& session, Window window);
     const char* line; // what the program says, before the display's name
+    // The program held to one core, and the loss comes while it presents the
+    // columns of a long pass (requests about the window then fail before
+    // the program reads that it has gone); otherwise once it is idle.
+    bool duringLongPass;
 };
 
 const Loss Losses[] = {
-    {"the X server ends", endServer, XConnectionLostText},
-    {"the client is killed", killClient, XConnectionLostText},
-    {"another client destroys the window", destroyWindow, XWindowDestroyedText},
+    {"the X server ends", endServer, XConnectionLostText, false},
+    {"the client is killed", killClient, XConnectionLostText, false},
+    {"another client destroys the window", destroyWindow, XWindowDestroyedText, false},
+    {"another client destroys the window during a long pass", destroyWindow, XWindowDestroyedText,
+     true},
 };
+
+// The size that gives the program, on one core, a pass of many presents.
+constexpr int LongPassWidth = 1920;
+constexpr int LongPassHeight = 1080;
+
+// Grows the window and waits until its picture has changed twice (the
+// erase, then the first columns of the pass); false when it did not.
+bool startLongPass(XSession& session, Window window)
+{
+    Display* display = session.connection;
+    int damageEvents = 0;
+    int damageErrors = 0;
+    if (!XDamageQueryExtension(display, &damageEvents, &damageErrors))
+        return false;
+    const Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    XMoveResizeWindow(display, window, 0, 0, LongPassWidth, LongPassHeight);
+    XFlush(display);
+    int changes = 0;
+    const double start = monotonicSeconds();
+    while (changes < 2 && monotonicSeconds() - start < 10) {
+        while (changes < 2 && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            changes += event.type == damageEvents + XDamageNotify;
+        }
+        struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, 50);
+    }
+    XDamageDestroy(display, damage);
+    XFlush(display);
+    return changes == 2;
+}
 
 // One run on a fresh server: the program up with its first picture, then
 // the loss. "" when it ended as promised; otherwise what it did instead.
@@ -249,9 +289,16 @@ std::string loseOnce(const Loss& loss, double* seconds)
 {
     XSession session;
     std::string error;
-    if (!startXSession(session, error))
+    const bool started = loss.duringLongPass ? startXSession(session, error, "1920x1080x24")
+                                             : startXSession(session, error);
+    if (!started)
         return error;
-    Program program = startProgram(ProgramPath, {}, displayEnvironment(session.display), true);
+    Program program =
+        loss.duringLongPass
+            ? startProgram(pathTo("taskset"),
+                           {"-c", std::to_string(oneCpuOfThisProcess()), ProgramPath},
+                           displayEnvironment(session.display), true)
+            : startProgram(ProgramPath, {}, displayEnvironment(session.display), true);
     const std::string display = session.display;
     std::string broken;
     const Window window = waitForWindow(session.connection, "Orbelin1", nullptr, 30);
@@ -264,6 +311,8 @@ std::string loseOnce(const Loss& loss, double* seconds)
     int status = 0;
     if (shown.differing != 0) {
         broken = "no start-up picture: " + describe(shown);
+    } else if (loss.duringLongPass && !startLongPass(session, window)) {
+        broken = "no pass after the window grew";
     } else {
         struct timespec began;
         clock_gettime(CLOCK_MONOTONIC, &began);

@@ -37,17 +37,31 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\basin_explorer.exe")
 # a message box that waits for a click even in a silent install.
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL OFF)
 set(VisualisersDeleteShortcuts)
+set(VisualisersCheckPrograms)
 list(LENGTH CPACK_PACKAGE_EXECUTABLES count)
 math(EXPR last "${count} - 1")
 foreach(index RANGE 1 ${last} 2)
   list(GET CPACK_PACKAGE_EXECUTABLES ${index} shortcut)
   string(APPEND VisualisersDeleteShortcuts "  Delete \"$SMPROGRAMS\\$0\\${shortcut}.lnk\"\n")
+  # A running program's file cannot be opened for writing (the jumps count
+  # the lines of this block).
+  math(EXPR nameIndex "${index} - 1")
+  list(GET CPACK_PACKAGE_EXECUTABLES ${nameIndex} program)
+  string(APPEND VisualisersCheckPrograms
+    "  IfFileExists \"$0\\bin\\${program}.exe\" 0 +7\n"
+    "  ClearErrors\n"
+    "  FileOpen $1 \"$0\\bin\\${program}.exe\" a\n"
+    "  IfErrors 0 +3\n"
+    "    StrCpy $2 \"${program}.exe\"\n"
+    "    Goto done\n"
+    "  FileClose $1\n")
 endforeach()
 set(installerSteps ${CMAKE_BINARY_DIR}/installer_steps.nsh)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/installer_steps.nsh.in ${installerSteps}
                @ONLY)
 # The steps' section comes first, so it runs before the template's.
 set(CPACK_NSIS_DEFINES "${CPACK_NSIS_DEFINES}\n!include '${installerSteps}'")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call VisualisersRecordMadeFolder")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.VisualisersUninstallSteps")
 
 include(CPack)

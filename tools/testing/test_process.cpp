@@ -293,6 +293,27 @@ long statusKilobytes(pid_t pid, const char* field)
     return value;
 }
 
+double processorSeconds(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command's name, which is in parentheses and may
+    // hold spaces: the state (field 3) first, utime and stime 14 and 15.
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    const char* at = stat.c_str() + end + 1;
+    unsigned long long times[2] = {0, 0};
+    for (int field = 3; field <= 15; ++field) {
+        while (*at == ' ')
+            ++at;
+        if (field >= 14)
+            times[field - 14] = std::strtoull(at, nullptr, 10);
+        while (*at && *at != ' ')
+            ++at;
+    }
+    return double(times[0] + times[1]) / double(sysconf(_SC_CLK_TCK));
+}
+
 double secondsSince(const struct timespec& start)
 {
     const struct timespec t = now();
@@ -309,6 +330,18 @@ void sleepFor(double seconds)
 {
     struct timespec interval = {time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
     nanosleep(&interval, nullptr);
+}
+
+double secondsUnderLoad(double seconds)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    double load = 0;
+    if (std::sscanf(readFile("/proc/loadavg").c_str(), "%lf", &load) != 1)
+        return seconds;
+    const double times = load / processors;
+    return seconds * (times < 1 ? 1 : times > 10 ? 10 : times);
 }
 
 int oneCpuOfThisProcess()

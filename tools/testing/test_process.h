@@ -70,6 +70,17 @@ int oneCpuOfThisProcess();
 
 // A field in kB of /proc/PID/status (VmRSS, VmHWM), or -1.
 long statusKilobytes(pid_t pid, const char* field);
+// The processor time (user and system) the process has taken so far, from
+// /proc/PID/stat, or -1.
+double processorSeconds(pid_t pid);
+
+// How long a test waits for what a program promises to do within `seconds`
+// on an idle machine: that long where the 1-minute load average is no more
+// than the processors this process may use, and as many times longer as it
+// is above them, up to ten times, so that a hang still fails. A program held
+// to one core shares it with that many runnable processes, and is slower by
+// as much.
+double secondsUnderLoad(double seconds);
 
 double secondsSince(const struct timespec& start);
 // CLOCK_MONOTONIC in seconds.

@@ -1,8 +1,11 @@
 // weston for the window tests: started, asked about its windows, stopped.
 #include "tools/testing/weston_session.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -106,6 +109,24 @@ std::vector<std::string> waylandEnvironment(const WestonSession& session)
 {
     return {"WAYLAND_DISPLAY=" + session.socket, "XDG_RUNTIME_DIR=" + session.runtimeFolder,
             "DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET"};
+}
+
+int westonClientSocket(const WestonSession& session)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = session.runtimeFolder + "/" + session.socket;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A view of the scene graph reads

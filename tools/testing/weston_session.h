@@ -38,6 +38,11 @@ void stopWeston(WestonSession& session);
 // SDL_VIDEODRIVER removed.
 std::vector<std::string> waylandEnvironment(const WestonSession& session);
 
+// A new connection to the compositor's socket, as a parent hands one to a
+// client in WAYLAND_SOCKET: a descriptor that child processes inherit, for
+// the caller to close once the child has it; -1 when none could be made.
+int westonClientSocket(const WestonSession& session);
+
 // Where weston shows the top-level window titled `title`: its surface's
 // place and size on the X server's screen (in pixels, whatever the output's
 // scale), which for a window without decorations of the compositor's own is

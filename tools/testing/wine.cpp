@@ -11,9 +11,26 @@ std::string wineServer(const std::string& wine)
     return onPath(sibling.c_str()) ? sibling : "wineserver";
 }
 
+// Every Wine call of the tests runs with these. WINEDEBUG=-all keeps Wine's
+// own messages (the err:ole lines of a new prefix, and Debian's "it looks like
+// wine32 is missing" hint, which its wine script leaves out then) away from
+// what the tests read as the program's output. Without Mono and Gecko no
+// installer for them asks to run; without winemenubuilder an install writes
+// no menu entries, icons or file associations (they would point into a
+// prefix that the tests delete). The home is one inside the prefix, so that
+// nothing else reaches the user's own either: Wine still makes the folders
+// of those entries there, and links the prefix's Desktop and Documents to it.
+const char* const DllOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
+
+std::string homeOf(const std::string& prefix)
+{
+    return prefix + "/home";
+}
+
 std::string inPrefix(const std::string& prefix)
 {
-    return "WINEPREFIX='" + prefix + "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    return "HOME='" + homeOf(prefix) + "' WINEPREFIX='" + prefix +
+           "' WINEDEBUG=-all WINEDLLOVERRIDES='" + DllOverrides + "' ";
 }
 
 } // namespace
@@ -32,8 +49,9 @@ std::string wineBinary()
 std::vector<std::string> wineEnvironment(const std::string& prefix, const std::string& display)
 {
     return {"WINEPREFIX=" + prefix,
+            "HOME=" + homeOf(prefix),
             "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml=",
+            std::string("WINEDLLOVERRIDES=") + DllOverrides,
             display.empty() ? std::string("DISPLAY") : "DISPLAY=" + display,
             "WAYLAND_DISPLAY"};
 }
@@ -45,7 +63,8 @@ int runUnderWine(const std::string& wine, const std::string& prefix, const std::
     // `wineserver -w` returns once the prefix's last process has gone: an
     // NSIS uninstaller, for one, hands its work to a copy of itself.
     const std::string said =
-        commandOutput("unset DISPLAY WAYLAND_DISPLAY; " + inPrefix(prefix) + "'" + wine + "' " +
+        commandOutput("unset DISPLAY WAYLAND_DISPLAY; mkdir -p '" + homeOf(prefix) + "'; " +
+                          inPrefix(prefix) + "'" + wine + "' " +
                           command + " 2>&1; status=$?; " + inPrefix(prefix) + "'" +
                           wineServer(wine) + "' -w; exit $status",
                       code, limitSeconds);

@@ -13,8 +13,9 @@
 std::string wineBinary();
 
 // The environment changes that run a Windows program in `prefix` on the X
-// display `display` (none for an empty one), quietly and without the Mono
-// and Gecko installers.
+// display `display` (none for an empty one), quietly, without the Mono and
+// Gecko installers, without Wine's menu builder, and with a home of the
+// prefix's own (nothing of an install reaches the user's home).
 std::vector<std::string> wineEnvironment(const std::string& prefix, const std::string& display);
 
 // Runs `command` (a Windows program and its arguments, each word quoted for

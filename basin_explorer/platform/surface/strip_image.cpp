@@ -1,6 +1,6 @@
 // The strip image's memory, layout and copy-out (strip_image.h). On Windows
 // the memory comes from VirtualAlloc, elsewhere from mmap, on 2 MiB pages
-// where the kernel gives them.
+// where the kernel gives them, and goes back in whole such pages.
 #include "basin_explorer/platform/surface/strip_image.h"
 
 #ifdef _WIN32
@@ -30,8 +30,9 @@ struct UniformColumns {
     COLORREF colour;
 };
 
-// The layout before a resize whose pixels have not been moved yet; they
-// lie in the memory that is not current.
+// The layout before a resize whose pixels have not been moved yet: in the
+// earlier memory where the resize needed more than the memory's address
+// space, else in the memory itself, where the move goes in place.
 struct EarlierLayout {
     bool pending;
     int width;
@@ -39,9 +40,13 @@ struct EarlierLayout {
     UniformColumns uniform;
 };
 
+// Address space for pixels, and the part of it in use: written since it was
+// last given back (where the system gives a page at its first write), or
+// committed (on Windows, which needs that before a write).
 struct PixelMemory {
     COLORREF* pixels;
-    std::size_t bytes; // mapped
+    std::size_t reserved;
+    std::size_t used;
 };
 
 struct StripImage {
@@ -50,11 +55,12 @@ struct StripImage {
     // The pixels' layout: strip s, row y, column x starts at
     // s * stripPixels + y * StripWidth; stripPixels is StripWidth * height.
     std::size_t stripPixels;
-    COLORREF* pixels; // memory[current]
-    int current;
-    PixelMemory memory[2]; // the pixels and the spare that a resize copies them to
+    COLORREF* pixels; // memory.pixels
+    PixelMemory memory;
+    PixelMemory earlierMemory; // mapped only while a pending layout lies there
     UniformColumns uniform;
     EarlierLayout earlier;
+    std::size_t reservationLimit; // a test's; 0: the largest client area
 };
 
 StripImage image;
@@ -72,38 +78,112 @@ std::size_t pixelsFor(int width, int height)
     return std::size_t((width + StripWidth - 1) / StripWidth) * StripWidth * std::size_t(height);
 }
 
+std::size_t wholePages(std::size_t bytes)
+{
+    return (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+}
+
+// ---- Memory -------------------------------------------------------------------
+//
+// The image's memory is address space for the largest client area, taken
+// once: pages come as they are first written (committed first on Windows),
+// so a resize into it keeps every pixel where it lies, and a move of the
+// earlier layout goes in place. Where the system grants no such space (a
+// 32-bit address space, strict overcommit) it is as large as the image
+// needs, and a resize beyond it maps new memory, the earlier layout staying
+// in the old until it is moved or wiped. The part beyond what the image
+// needs goes back to the system only when asked (imageGiveBack).
+
+std::size_t largestReservation()
+{
+    if (image.reservationLimit)
+        return image.reservationLimit;
+    return sizeof(void*) >= 8 ? wholePages(pixelsFor(MaxClientWidth, MaxClientHeight) *
+                                           sizeof(COLORREF))
+                              : 0;
+}
+
 void unmap(PixelMemory& memory)
 {
+    if (memory.pixels) {
 #ifdef _WIN32
-    VirtualFree(memory.pixels, 0, MEM_RELEASE);
+        VirtualFree(memory.pixels, 0, MEM_RELEASE);
 #else
-    munmap(memory.pixels, memory.bytes);
+        munmap(memory.pixels, memory.reserved);
 #endif
+    }
     memory = {};
 }
 
-// At least `pixels` pixels in `memory`, keeping nothing of what it held;
-// false when the system has no memory for them.
-bool reserve(PixelMemory& memory, std::size_t pixels)
+void* mapAddressSpace(std::size_t bytes)
 {
-    const std::size_t bytes =
-        (pixels * sizeof(COLORREF) + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
-    if (bytes <= memory.bytes)
-        return true;
-    if (memory.pixels)
-        unmap(memory);
 #ifdef _WIN32
-    void* mapped = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_READWRITE);
+#else
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    madvise(mapped, bytes, MADV_HUGEPAGE);
+    return mapped;
+#endif
+}
+
+// The first `bytes` of the memory ready to be written; false when the
+// system has no memory for them.
+bool use(PixelMemory& memory, std::size_t bytes)
+{
+    bytes = wholePages(bytes);
+    if (bytes <= memory.used)
+        return true;
+#ifdef _WIN32
+    if (!VirtualAlloc(memory.pixels, bytes, MEM_COMMIT, PAGE_READWRITE))
+        return false;
+#endif
+    memory.used = bytes;
+    return true;
+}
+
+// New memory of at least `bytes`: the largest reservation where the system
+// grants it, else `bytes`.
+bool map(PixelMemory& memory, std::size_t bytes)
+{
+    memory = {};
+    const std::size_t largest = largestReservation();
+    void* mapped = nullptr;
+    std::size_t reserved = 0;
+    if (largest >= wholePages(bytes)) {
+        reserved = largest;
+        mapped = mapAddressSpace(reserved);
+    }
+    if (!mapped) {
+        reserved = wholePages(bytes);
+        mapped = mapAddressSpace(reserved);
+    }
     if (!mapped)
         return false;
+    memory = {static_cast<COLORREF*>(mapped), reserved, 0};
+    if (use(memory, bytes))
+        return true;
+    unmap(memory);
+    return false;
+}
+
+// What lies beyond the first `bytes` goes back to the system: the address
+// space stays, its pages read as zero (Linux) or must be committed again
+// (Windows) before the next write.
+void giveBackBeyond(PixelMemory& memory, std::size_t bytes)
+{
+    bytes = wholePages(bytes);
+    if (!memory.pixels || bytes >= memory.used)
+        return;
+    char* from = reinterpret_cast<char*>(memory.pixels) + bytes;
+#ifdef _WIN32
+    VirtualFree(from, memory.used - bytes, MEM_DECOMMIT);
 #else
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return false;
-    madvise(mapped, bytes, MADV_HUGEPAGE);
+    madvise(from, memory.used - bytes, MADV_DONTNEED);
 #endif
-    memory = {static_cast<COLORREF*>(mapped), bytes};
-    return true;
+    memory.used = bytes;
 }
 
 void useLayout(int width, int height)
@@ -111,7 +191,7 @@ void useLayout(int width, int height)
     image.width = width;
     image.height = height;
     image.stripPixels = std::size_t(StripWidth) * height;
-    image.pixels = image.memory[image.current].pixels;
+    image.pixels = image.memory.pixels;
 }
 
 // The strips wholly among uniform columns u: [*first, *end).
@@ -177,42 +257,66 @@ void writingColumns(std::int64_t first, std::int64_t end)
         narrowUniform(end, u.right);
 }
 
+// One strip of the earlier layout, at `from`, moved to its place in the
+// new one: what stays inside the image keeps its place, the new part is
+// black, and a strip that was uniform is written in its colour without
+// being read. `downward` when the strips grew taller: the rows then go
+// bottom first, else top first, so that a move within the same memory
+// reads every row before anything is written over it.
+void moveStrip(int strip, const COLORREF* from, const EarlierLayout& earlier, bool wasUniform,
+               bool downward)
+{
+    COLORREF* to = image.pixels + strip * image.stripPixels;
+    const int keepWidth = earlier.width < image.width ? earlier.width : image.width;
+    const int keepHeight = earlier.height < image.height ? earlier.height : image.height;
+    const int kept = keepWidth - strip * StripWidth;
+    const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
+    for (int k = 0; k < image.height; ++k) {
+        const int y = downward ? image.height - 1 - k : k;
+        COLORREF* row = to + std::size_t(y) * StripWidth;
+        const int columns = y < keepHeight ? keptColumns : 0;
+        if (columns > 0 && wasUniform)
+            std::fill(row, row + columns, earlier.uniform.colour);
+        else if (columns > 0)
+            std::memmove(row, from + std::size_t(y) * StripWidth, columns * sizeof(COLORREF));
+        std::fill(row + columns, row + StripWidth, COLORREF(0));
+    }
+}
+
+void releaseEarlierMemory()
+{
+    unmap(image.earlierMemory);
+}
+
 // The pixels of the earlier size moved into the new layout, once something
-// is about to read or write them: what stays inside the image at its place,
-// the new part black. A resize is nearly always followed by a fill of the
-// whole client area (the erase of a window that was sized), which makes the
-// move needless. A strip holds the same columns at every height, so each
-// kept strip row is one copy; a strip that was uniform is written in its
-// colour without being read.
+// is about to read or write them. A resize is nearly always followed by a
+// fill of the whole client area (the erase of a window that was sized),
+// which makes the move needless. A strip holds the same columns at every
+// height, so each kept strip row is one copy. Within the same memory, a
+// strip of the new layout lies at or after its earlier place when the
+// strips grew taller, at or before it otherwise: the strips then go last
+// first, else first first, and no strip is written over before it has been
+// read.
 void settleLayout()
 {
     EarlierLayout& earlier = image.earlier;
     if (!earlier.pending)
         return;
     earlier.pending = false;
-    const COLORREF* old = image.memory[1 - image.current].pixels;
+    const COLORREF* old =
+        image.earlierMemory.pixels ? image.earlierMemory.pixels : image.memory.pixels;
     const std::size_t oldStripPixels = std::size_t(StripWidth) * earlier.height;
+    const bool downward = image.stripPixels > oldStripPixels;
     int uniformFirst;
     int uniformEnd;
     uniformStripsOf(earlier.uniform, &uniformFirst, &uniformEnd);
-    const int keepWidth = earlier.width < image.width ? earlier.width : image.width;
-    const int keepHeight = earlier.height < image.height ? earlier.height : image.height;
-    for (int strip = 0; strip * StripWidth < image.width; ++strip) {
-        COLORREF* to = image.pixels + strip * image.stripPixels;
-        const COLORREF* from = old + strip * oldStripPixels;
-        const bool wasUniform = strip >= uniformFirst && strip < uniformEnd;
-        const int kept = keepWidth - strip * StripWidth;
-        const int keptColumns = kept < 0 ? 0 : kept < StripWidth ? kept : StripWidth;
-        for (int y = 0; y < image.height; ++y) {
-            COLORREF* row = to + std::size_t(y) * StripWidth;
-            const int columns = y < keepHeight ? keptColumns : 0;
-            if (columns > 0 && wasUniform)
-                std::fill(row, row + columns, earlier.uniform.colour);
-            else if (columns > 0)
-                std::memcpy(row, from + std::size_t(y) * StripWidth, columns * sizeof(COLORREF));
-            std::fill(row + columns, row + StripWidth, COLORREF(0));
-        }
+    const int strips = (image.width + StripWidth - 1) / StripWidth;
+    for (int k = 0; k < strips; ++k) {
+        const int strip = downward ? strips - 1 - k : k;
+        moveStrip(strip, old + strip * oldStripPixels, earlier,
+                  strip >= uniformFirst && strip < uniformEnd, downward);
     }
+    releaseEarlierMemory();
 }
 
 // ---- Copy-out ---------------------------------------------------------------
@@ -315,7 +419,12 @@ void imageOpen(int width, int height)
 {
     width = clampInt(width, 0, MaxClientWidth);
     height = clampInt(height, 0, MaxClientHeight);
-    if (!reserve(image.memory[image.current], pixelsFor(width, height)))
+    releaseEarlierMemory();
+    const std::size_t bytes = pixelsFor(width, height) * sizeof(COLORREF);
+    const bool fits = image.memory.pixels && bytes <= image.memory.reserved;
+    if (!fits)
+        unmap(image.memory);
+    if (!(fits ? use(image.memory, bytes) : map(image.memory, bytes)))
         width = height = 0;
     useLayout(width, height);
     image.uniform = {0, width, 0};
@@ -325,10 +434,18 @@ void imageOpen(int width, int height)
 bool imageResize(int width, int height)
 {
     settleLayout();
-    if (!reserve(image.memory[1 - image.current], pixelsFor(width, height)))
-        return false;
+    const std::size_t bytes = pixelsFor(width, height) * sizeof(COLORREF);
+    if (bytes <= image.memory.reserved) {
+        if (!use(image.memory, bytes))
+            return false;
+    } else {
+        PixelMemory larger;
+        if (!map(larger, bytes))
+            return false;
+        image.earlierMemory = image.memory;
+        image.memory = larger;
+    }
     image.earlier = {true, image.width, image.height, image.uniform};
-    image.current = 1 - image.current;
     useLayout(width, height);
     image.uniform = {};
     return true;
@@ -336,9 +453,29 @@ bool imageResize(int width, int height)
 
 void imageClose()
 {
+    releaseEarlierMemory();
     useLayout(0, 0);
     image.uniform = {};
     image.earlier = {};
+}
+
+void imageGiveBack()
+{
+    settleLayout();
+    giveBackBeyond(image.memory, pixelsFor(image.width, image.height) * sizeof(COLORREF));
+}
+
+std::size_t imageHeldBytes()
+{
+    return image.memory.used + image.earlierMemory.used;
+}
+
+void imageLimitReservation(std::size_t bytes)
+{
+    imageClose();
+    unmap(image.memory);
+    image.pixels = nullptr;
+    image.reservationLimit = bytes;
 }
 
 // Where the area spans whole strips, their rows are one run of memory.
@@ -346,10 +483,13 @@ void imageFill(const RECT& area, COLORREF colour)
 {
     const bool whole = area.left == 0 && area.top == 0 && area.right == image.width &&
                        area.bottom == image.height;
-    if (whole)
-        image.earlier.pending = false; // nothing of the earlier size stays
-    else
+    if (whole) {
+        // Nothing of the earlier size stays.
+        image.earlier.pending = false;
+        releaseEarlierMemory();
+    } else {
         settleLayout();
+    }
     if (whole)
         image.uniform = {0, image.width, colour};
     else if (colour != image.uniform.colour)

@@ -1,10 +1,12 @@
 // The strip image: the client area's pixels in memory, in their layout of
-// strips, and their copy out to a screen. It keeps the memory (mapped from
-// the system as the client area grows, two of them so that a resize copies
-// from one into the other), the columns that a fill of the whole image left
-// in one colour (not in memory at all until something writes there), the
-// layout before a resize until its pixels are needed, and the copy of an
-// area into rows of any 32-bit pixel format. It knows no device contexts,
+// strips, and their copy out to a screen. It keeps the memory (address
+// space from the system for the largest client area, its pages used as the
+// image grows, and given back beyond what the image needs when asked), the
+// columns that a fill of the whole image left in one colour (not in memory
+// at all until something writes there), the layout before a resize until
+// its pixels are needed (moved in place then, or wiped by a fill of the
+// whole image), and the copy of an area into rows of any 32-bit pixel
+// format. It knows no device contexts,
 // no clip and no screen: the surface (surface.cpp) decides what is written
 // where and when it is shown.
 //
@@ -23,6 +25,8 @@
 #include "basin_explorer/platform/backend.h"
 #include "basin_explorer/platform/surface/rects.h"
 
+#include <cstddef>
+
 // Pixel (x, y) is StripWidth * y after the top of its column.
 constexpr int StripWidth = 8;
 
@@ -37,6 +41,10 @@ void imageOpen(int width, int height);
 bool imageResize(int width, int height);
 // 0 x 0; the memory stays mapped for the next image.
 void imageClose();
+// The memory beyond what the image's size needs goes back to the system
+// (the earlier layout moved first, if it was still pending); the pixels
+// stay as they are.
+void imageGiveBack();
 // `area`, inside the image, in one colour.
 void imageFill(const RECT& area, COLORREF colour);
 // The top pixel of column x (inside the image), ready to be written: the
@@ -48,3 +56,14 @@ COLORREF imagePixel(int x, int y);
 // `area`'s pixels (inside the image) in `format`, row by row from its top,
 // into rows `pitch` bytes apart starting at `rows`.
 void imageCopy(const RECT& area, void* rows, int pitch, const PixelFormat& format);
+
+// ---- For tests ----------------------------------------------------------------
+
+// The pixel memory in use: written or committed since it was last given
+// back, in whole 2 MiB pages.
+std::size_t imageHeldBytes();
+// Closes the image and unmaps its memory; from then on address space of at
+// most `bytes` for each new mapping (0: the largest client area's), as a
+// system that grants no more gives it: a resize beyond it maps new memory
+// and moves the pixels there.
+void imageLimitReservation(std::size_t bytes);

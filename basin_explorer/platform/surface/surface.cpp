@@ -78,6 +78,7 @@ struct Surface {
     DrawingSlot slots[MaxDeviceContexts];
     Presentation presentation;
     bool shown;
+    bool resizedSinceGiveBack;
     // SetPixel calls up to the last clock check, and the calls left until the
     // next, counted down from intervalCalls: one instruction counts a call
     // and tests it. All 0 at the start: the first call checks the clock.
@@ -300,6 +301,7 @@ void surfaceResize(int width, int height)
     followClientArea();
     markChanged(clientRect());
     surface.presentation.newSize = true;
+    surface.resizedSinceGiveBack = true;
 }
 
 void surfaceClose()
@@ -339,6 +341,21 @@ void surfaceMessageHandled()
 void surfaceAboutToWait()
 {
     presentNow();
+}
+
+bool surfaceMayGiveBack()
+{
+    return surface.resizedSinceGiveBack;
+}
+
+// A drag that shrinks and grows the window again and again keeps what it
+// had: only an idle window gives back, once.
+void surfaceGiveBack()
+{
+    surface.resizedSinceGiveBack = false;
+    imageGiveBack();
+    forgetColumns();
+    backendGiveBack(imageWidth(), imageHeight());
 }
 
 void surfaceOpenSlot(int slot, const RECT& clip, bool followsClient)
@@ -451,6 +468,7 @@ void resetSurface()
 {
     clearSurface();
     surface.shown = false;
+    surface.resizedSinceGiveBack = false;
     surface.presentation = {};
     surface.presentation.writtenLeft = MaxClientWidth;
     surface.pixelCallsBefore = 0;

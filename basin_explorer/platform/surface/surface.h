@@ -28,6 +28,15 @@ void surfaceExposed();         // the window system lost what it showed
 void surfaceContextReleased(); // a device context was given back
 void surfaceMessageHandled();  // a dispatched message's procedure returned
 void surfaceAboutToWait();     // the thread blocks until a message comes
+// Whether the client area changed size since memory last went back: the
+// thread then waits for its next message at most GiveBackAfterMs (the user
+// has stopped dragging the window's edge) before surfaceGiveBack.
+constexpr int GiveBackAfterMs = 1000;
+bool surfaceMayGiveBack();
+// The thread has waited a while without a message since the client area
+// last changed size: the memory kept for larger sizes (pixels, an earlier
+// layout, the backend's buffers) goes back to the system. The pixels stay.
+void surfaceGiveBack();
 // The drawing slot of device context k: its clip (inside the client area)
 // and whether it takes the whole client area after a resize.
 void surfaceOpenSlot(int slot, const RECT& clip, bool followsClient);

@@ -16,6 +16,7 @@ constexpr int QueueCapacity = 10000;
 // Events taken from the backend in one look at the queue; the rest wait
 // there until the next look.
 constexpr int MaxEventsPerPump = 256;
+constexpr std::int64_t GiveBackAfterNs = std::int64_t(GiveBackAfterMs) * 1000 * 1000;
 
 constexpr UINT ButtonDownMessages[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
 constexpr UINT ButtonUpMessages[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
@@ -151,7 +152,7 @@ void pumpBackend()
 {
     BackendEvent event;
     for (int k = 0; k < MaxEventsPerPump && queue.input.count < QueueCapacity - 1; ++k) {
-        if (!backendNextEvent(&event, false))
+        if (!backendNextEvent(&event, 0))
             return;
         handleEvent(event);
     }
@@ -248,18 +249,32 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT removeMsg)
     return FALSE;
 }
 
-// What waits on the screen is shown before the thread blocks.
+// What waits on the screen is shown before the thread blocks. After a
+// resize the thread waits at most until it has been idle for
+// GiveBackAfterNs, and then gives back the memory of larger sizes.
 BOOL WaitMessage()
 {
+    std::int64_t idleSince = nowNs();
     for (;;) {
         pumpBackend();
         if (messageWaits())
             return TRUE;
         // Also what an event taken meanwhile asked for (an expose).
         surfaceAboutToWait();
+        int waitMs = BackendWaitForever;
+        if (surfaceMayGiveBack()) {
+            const std::int64_t left = idleSince + GiveBackAfterNs - nowNs();
+            if (left <= 0) {
+                surfaceGiveBack();
+                continue;
+            }
+            waitMs = int((left + 999999) / 1000000);
+        }
         BackendEvent event;
-        if (backendNextEvent(&event, true))
+        if (backendNextEvent(&event, waitMs)) {
             handleEvent(event);
+            idleSince = nowNs();
+        }
     }
 }
 

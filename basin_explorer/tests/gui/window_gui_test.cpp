@@ -7,6 +7,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
+#include "tools/testing/memory_steps.h"
 #include "tools/testing/x_session_test.h"
 
 #include <X11/Xatom.h>
@@ -32,6 +33,20 @@ constexpr double ProgramEndsSeconds = 10;
 constexpr double GivesUpSeconds = 1;
 // Looks at the cursor every 10 ms, for 5 s at most.
 constexpr int CursorAppearsPolls = 500;
+
+// A plain white window of another client, mapped above the others; override
+// redirect, so that no window manager frames or moves it.
+Window mapWhiteWindow(Display* x, int left, int top, unsigned width, unsigned height)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    const Window made = XCreateWindow(x, DefaultRootWindow(x), left, top, width, height, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, made);
+    return made;
+}
 
 class WindowGuiTest : public XSessionTest {
 protected:
@@ -155,14 +170,8 @@ TEST_F(WindowGuiTest, UncoveringTheWindowShowsThePictureAgain)
     expectPicture(InitialView, "start-up");
     const Geometry area = client();
     Display* x = session.connection;
-    // A plain white window of another client over part of the picture.
-    XSetWindowAttributes attributes = {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-    Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x + 20, area.y + 20, 120, 100, 0,
-                                 CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(x, cover);
+    // A window of another client over part of the picture.
+    const Window cover = mapWhiteWindow(x, area.x + 20, area.y + 20, 120, 100);
     XSync(x, False);
     XDestroyWindow(x, cover);
     XSync(x, False);
@@ -175,14 +184,96 @@ TEST_F(WindowGuiTest, ACloseFromTheWindowManagerEndsTheProgramWithExitCode0)
     expectClosedWithExitCode0();
 }
 
+// The memory the program holds as its window grows through large sizes
+// and shrinks again, read from /proc (VmHWM: the peak so far; VmRSS: now):
+// while it grows, at most the pixels and the server's shared image of the
+// largest size plus MemorySlackBytes; once it has shrunk and waited a second
+// without input, what the size it has now needs, plus IdleBaseBytes (some
+// twice a fresh start's), and the wait for that second took next to no
+// processor time (no loop of polls). The picture is checked after the memory went back,
+// and after the window is uncovered and clicked: what was given back must
+// not be what the window still shows.
+class WindowGuiMemory : public WindowGuiTest {
+protected:
+    const char* screen() const override { return "8192x4608x24"; }
+};
+
+constexpr long MemorySlackBytes = 32L << 20;
+// Processor time while the program waits idle: a loop that polls for
+// events would take most of the wait.
+constexpr double IdleCpuSeconds = 0.2;
+constexpr long IdleBaseBytes = 48L << 20;
+
+// Returns once the window's pixels have not changed for `quietSeconds`
+// (the pass and its presents are over), or after `limitSeconds`.
+void waitUntilStill(Display* display, int damageEventBase, double quietSeconds,
+                    double limitSeconds)
+{
+    const double start = monotonicSeconds();
+    double last = start;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify)
+                last = monotonicSeconds();
+        }
+        const double now = monotonicSeconds();
+        if (now - last >= quietSeconds || now - start >= limitSeconds)
+            return;
+        struct pollfd ready = {ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, 20);
+    }
+}
+
+TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
+{
+    Display* x = session.connection;
+    expectPicture(InitialView, "start-up");
+    int damageEventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(x, &damageEventBase, &errorBase)) << "no DAMAGE";
+    const Damage damage = XDamageCreate(x, window, XDamageReportRawRectangles);
+    // Nothing from the VmRSS at start: the limits are the frames' and the
+    // fixed allowances' alone.
+    const MemoryLimits limits = {0, MemorySlackBytes, 0, IdleBaseBytes, IdleCpuSeconds};
+    auto resize = [&](const MemoryStep& step) {
+        XMoveResizeWindow(x, window, 0, 0, unsigned(step.width), unsigned(step.height));
+        XSync(x, False);
+        waitUntilStill(x, damageEventBase, 0.4, 60);
+        const Geometry area = client();
+        return AreaSize{area.width, area.height};
+    };
+    auto afterIdle = [&](const MemoryStep&) {
+        expectPicture(InitialView, "after the memory went back");
+    };
+    ASSERT_NO_FATAL_FAILURE(expectMemoryThroughSteps(program.pid, limits, resize, afterIdle));
+    XDamageDestroy(x, damage);
+    // A window of another client over the picture and away again: the
+    // program shows what it kept.
+    const Window cover = mapWhiteWindow(x, 10, 10, 200, 200);
+    XSync(x, False);
+    XDestroyWindow(x, cover);
+    XSync(x, False);
+    expectPicture(InitialView, "uncovered after the memory went back");
+    const Geometry area = client();
+    const int clickX = area.x + 100;
+    const int clickY = area.y + 120;
+    ASSERT_TRUE(xdotool(session.display, "mousemove --sync " + std::to_string(clickX) + " " +
+                                             std::to_string(clickY) + " click 1"));
+    expectPicture(clickedView(InitialView, area, clickX, clickY, zoomIn),
+                  "a click after the memory went back");
+    expectClosedWithExitCode0();
+}
+
 // The same real program on other X screens, one table: the start-up
 // picture, a click's picture, and a long pass watched from outside with X
 // DAMAGE: a present in the middle of the pass covers only the columns that
-// changed, and what it showed is the pass's own picture there. At depth 16
-// the window shows the picture through SDL's window surface (the colours
-// cut to the visual's 5 and 6 bits), through the window's own colour map as
-// a user sees it; at depth 8 no exact picture can be had and the program
-// says so in one line. One client area beyond 8K UHD, as a desktop over
+// changed, and what it showed is the pass's own picture there. At depths 15
+// and 16 the window shows the picture through SDL's window surface (the
+// colours cut to the visual's 5 and 6 bits), through the window's own
+// colour map as a user sees it; at depth 8 no exact picture can be had and
+// the program says so in one line that names the depths that can. One client area beyond 8K UHD, as a desktop over
 // several screens gives it, shows its whole picture.
 struct XScreenCase {
     const char* name;
@@ -201,6 +292,7 @@ const XScreenCase XScreenCases[] = {
     {"Depth30NoSharedMemory", "1920x1200x30", false, nullptr, false, 1920, 1080},
     {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0},
     {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0},
+    {"Depth15WindowSurface", "1920x1200x15", true, nullptr, true, 0, 0},
     {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},
 };
 
@@ -289,6 +381,8 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
         EXPECT_EQ(WEXITSTATUS(run.status), 1);
         const std::string& errors = run.stderrText;
         EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+        // The depths that do show the picture: the table's other screens.
+        EXPECT_NE(errors.find("(15, 16, 24 or 30 can)"), std::string::npos) << errors;
         EXPECT_NE(errors.find("\"" + session.display + "\""), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         return;
@@ -515,13 +609,7 @@ TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
     ASSERT_NE(window, Window(0)) << "no Orbelin1 window appeared; the program said: "
                                  << readStderr(program);
     if (c.holder == Holder::TestsOwnWindow) {
-        XSetWindowAttributes attributes = {};
-        attributes.override_redirect = True;
-        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        const Window holder = XCreateWindow(x, DefaultRootWindow(x), 61, 43, 500, 420, 0,
-                                            CopyFromParent, InputOutput, CopyFromParent,
-                                            CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(x, holder);
+        const Window holder = mapWhiteWindow(x, 61, 43, 500, 420);
         XReparentWindow(x, window, holder, 17, 29);
         XSync(x, False);
         for (int k = 0; k < 200 && windowGeometry(x, window).x != 78; ++k)
@@ -692,6 +780,9 @@ TEST_F(WindowGuiVideoDriver, OnlyADesktopDriverOpensTheWindowElseOneLineAndExitC
         {"unset, a display", nullptr, true, true, nullptr, nullptr},
         {"unset, a Wayland display that is not there", nullptr, false, true, "basin-absent-0",
          "the Wayland display \"basin-absent-0\" cannot be opened: "},
+        // A GNOME or KDE session sets both; DISPLAY then names its Xwayland.
+        {"unset, a display and a Wayland display that is not there", nullptr, true, true,
+         "basin-absent-0", nullptr},
         {"empty, no display", "", false, true, nullptr, "(DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"empty, a display", "", true, true, nullptr, nullptr},
         {"x11, no display", "x11", false, true, nullptr, "(DISPLAY is unset)"},

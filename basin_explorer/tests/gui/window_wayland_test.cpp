@@ -3,9 +3,11 @@
 // read back from the Xvfb's screen, pixel for pixel), driven with real input
 // through weston's seat (xdotool on the Xvfb), its window found in weston's
 // scene graph. The start-up picture, clicks, a resize and a maximise by the
-// compositor, the close; a compositor without a seat, and one killed in the
-// middle of a pass (label "slow": twenty times). Skipped with one line where
-// weston is not installed.
+// compositor at output scales 1, 2 and 3, the close; a socket handed over in
+// WAYLAND_SOCKET; displays that cannot be used (a compositor without a seat,
+// a descriptor that is no socket or does not answer, a name too long for a
+// socket), and a compositor killed in the middle of a pass (label "slow":
+// twenty times). Skipped with one line where weston is not installed.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
@@ -15,7 +17,9 @@
 #include "tools/testing/weston_session.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -25,7 +29,9 @@ namespace {
 constexpr double WindowAppearsSeconds = 20;
 constexpr double PictureAppearsSeconds = 30;
 constexpr double ProgramEndsSeconds = 10;
-// A lost compositor, or one without a seat, is told at once.
+// A lost compositor, or one without a seat, is told at once: within a
+// second on an idle machine, longer on a loaded one (the time goes on the
+// processor, shared with every other runnable process, not on waits).
 constexpr double GivesUpSeconds = 1;
 const char* const Title = "Orbelin1";
 
@@ -39,22 +45,25 @@ bool anotherSize(const Geometry& area, const Geometry& before)
     return area.width != before.width || area.height != before.height;
 }
 
+// The display of the nested and headless compositors, as the program's
+// lines name it.
+const char* const NestedDisplay = "Wayland display \"basin-wayland-0\"";
+
 // What the program's one line must hold when it gives up on the compositor;
 // empty when it kept that promise, else what went wrong.
-std::string brokenWaylandPromise(bool ended, int status, const std::string& errors,
-                                 const char* cause)
+std::string brokenWaylandPromise(bool ended, double waited, int status, const std::string& errors,
+                                 const std::string& display, const std::string& cause)
 {
     if (!ended)
-        return "still running " + std::to_string(GivesUpSeconds) + " s later";
+        return "still running " + std::to_string(waited) + " s later";
     if (!WIFEXITED(status))
         return "ended by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) != 1)
         return "exit code " + std::to_string(WEXITSTATUS(status));
     if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n')
         return "not one line on stderr: \"" + errors + "\"";
-    if (errors.find("Wayland display \"basin-wayland-0\"") == std::string::npos ||
-        errors.find(cause) == std::string::npos)
-        return "the line does not name the display and \"" + std::string(cause) + "\": " + errors;
+    if (errors.find(display) == std::string::npos || errors.find(cause) == std::string::npos)
+        return "the line does not name \"" + display + "\" and \"" + cause + "\": " + errors;
     if (errors.find(": \n") != std::string::npos)
         return "the line ends with an empty reason: " + errors;
     return std::string();
@@ -81,8 +90,10 @@ protected:
 
     // weston nested in the Xvfb with an output of width x height at the
     // screen's top-left corner, and the program on it (held to one core,
-    // where a pass must take long).
-    void startNested(int width, int height, bool oneCore = false, int scale = 1)
+    // where a pass must take long), given a connection in WAYLAND_SOCKET
+    // instead of the display's name where handOver is set.
+    void startNested(int width, int height, bool oneCore = false, int scale = 1,
+                     bool handOver = false)
     {
         std::string error;
         ASSERT_TRUE(startWeston(weston, x.display, width, height, error, scale)) << error;
@@ -90,7 +101,16 @@ protected:
         const std::vector<std::string> arguments =
             oneCore ? std::vector<std::string>{"-c", std::to_string(oneCpuOfThisProcess()), BASIN_EXPLORER_PATH}
                     : std::vector<std::string>{};
-        program = startProgram(path, arguments, waylandEnvironment(weston), true);
+        std::vector<std::string> environment = waylandEnvironment(weston);
+        const int socket = handOver ? westonClientSocket(weston) : -1;
+        if (handOver) {
+            ASSERT_GE(socket, 0) << "no connection to weston's socket";
+            environment.push_back("WAYLAND_DISPLAY");
+            environment.push_back("WAYLAND_SOCKET=" + std::to_string(socket));
+        }
+        program = startProgram(path, arguments, environment, true);
+        if (socket >= 0)
+            close(socket);
         ASSERT_GT(program.pid, 0) << "cannot start " << path;
         area = waitForWestonWindow(weston, Title, anyArea, Geometry(), WindowAppearsSeconds);
         ASSERT_GT(area.width, 0) << "no Orbelin1 window appeared in weston";
@@ -135,6 +155,44 @@ protected:
     int captionY() const { return area.y - 12 * weston.scale; }
     int closeButtonX() const { return area.x + area.width - 16 * weston.scale; }
 
+    // Each click of `clicks` at its pixel of the client area, and its
+    // picture; the view after the last.
+    ViewState expectClicks(ViewState view, const ClientClick* clicks, std::size_t count)
+    {
+        for (std::size_t k = 0; k < count; ++k) {
+            const ClientClick& click = clicks[k];
+            SCOPED_TRACE(click.name);
+            EXPECT_TRUE(westonPointerTo(weston, area.x + click.x, area.y + click.y));
+            EXPECT_TRUE(xdotool(x.display, std::string("click ") + click.button));
+            // The window is a screen of its own: any place of the client
+            // area on it maps the click the same way.
+            view = clickedView(view, Geometry{0, 0, area.width, area.height}, click.x, click.y,
+                               click.zoom);
+            expectPicture(view, click.name);
+        }
+        return view;
+    }
+
+    // weston's own resize (the binding key held with the right button,
+    // dragged from near the bottom-right corner), then a maximise (a double
+    // click on the caption), each with its picture of `view`.
+    void expectResizeAndMaximise(ViewState view)
+    {
+        const int inside = 8 * weston.scale;
+        ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - inside,
+                                    area.y + area.height - inside));
+        ASSERT_TRUE(xdotool(x.display, "keydown super mousedown 3 sleep 0.05 mousemove_relative -- "
+                                       "37 23 sleep 0.05 mousemove_relative -- 40 30 sleep 0.1 "
+                                       "mouseup 3 keyup super"));
+        expectNewSize("resize by the compositor");
+        expectPicture(view, "after a resize by the compositor");
+
+        ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
+        ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
+        expectNewSize("maximise");
+        expectPicture(view, "maximised");
+    }
+
     XSession x;
     WestonSession weston;
     Program program;
@@ -148,33 +206,13 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
         return;
     EXPECT_EQ(area.width, 292);
     EXPECT_EQ(area.height, 275);
-    ViewState view = InitialView;
-    expectPicture(view, "start-up");
-    for (const ClientClick& click : ClientClicks) {
-        SCOPED_TRACE(click.name);
-        ASSERT_TRUE(westonPointerTo(weston, area.x + click.x, area.y + click.y));
-        ASSERT_TRUE(xdotool(x.display, std::string("click ") + click.button));
-        // The window is a screen of its own: any place of the client area
-        // on it maps the click the same way.
-        view = clickedView(view, Geometry{0, 0, area.width, area.height}, click.x, click.y,
-                           click.zoom);
-        expectPicture(view, click.name);
-    }
+    expectPicture(InitialView, "start-up");
+    const ViewState view =
+        expectClicks(InitialView, ClientClicks, sizeof ClientClicks / sizeof ClientClicks[0]);
 
-    // weston's own resize: the binding key held with the right button,
-    // dragged from near the bottom-right corner.
-    ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - 8, area.y + area.height - 8));
-    ASSERT_TRUE(xdotool(x.display, "keydown super mousedown 3 sleep 0.05 mousemove_relative -- 37 "
-                                   "23 sleep 0.05 mousemove_relative -- 40 30 sleep 0.1 mouseup 3 "
-                                   "keyup super"));
-    expectNewSize("resize by the compositor");
-    expectPicture(view, "after a resize by the compositor");
-
-    // Maximised: a double click on the caption.
-    ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
-    ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
-    expectNewSize("maximise");
-    expectPicture(view, "maximised");
+    expectResizeAndMaximise(view);
+    if (HasFatalFailure())
+        return;
 
     ASSERT_TRUE(westonPointerTo(weston, closeButtonX(), captionY()));
     ASSERT_TRUE(xdotool(x.display, "click 1"));
@@ -184,31 +222,116 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
     EXPECT_EQ(readStderr(program), "");
 }
 
-// At an output scale of 2 the client area has two pixels for each of the
-// compositor's units each way, and the picture is drawn in all of them: the
-// compositor shows the window's pixels one for one, never stretched. The
-// pointer's place comes in the compositor's units, so clicks at even pixels
-// are exact.
-class WindowWaylandScale2 : public WindowWaylandTest {
-protected:
-    const char* screen() const override { return "1700x1300x24"; }
+// At an output scale above 1 the client area has `scale` pixels for each of
+// the compositor's units each way, and the picture is drawn in all of them:
+// the compositor shows the window's pixels one for one, never stretched.
+// The pointer's place comes in fixed-point units, between whole ones at the
+// pixels clicked here (none a multiple of 2 or 3), and each click zooms
+// about its very pixel.
+struct ScaleCase {
+    const char* name;
+    int scale;
+    const char* screen; // the Xvfb's, for an output of 800 x 600 units
 };
 
-TEST_F(WindowWaylandScale2, PicturesInTheOutputsOwnPixels)
+const ScaleCase ScaleCases[] = {
+    {"Scale2", 2, "1700x1300x24"},
+    {"Scale3", 3, "2500x1900x24"},
+};
+
+const ClientClick OffGridClicks[] = {
+    {"left click at an odd pixel zooms in about it", 301, 209, "1", zoomIn},
+    {"right click at an odd pixel zooms out about it", 157, 95, "3", zoomOut},
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os)
 {
-    startNested(800, 600, false, 2);
+    *os << c.name;
+}
+
+class WindowWaylandScale : public WindowWaylandTest,
+                           public ::testing::WithParamInterface<ScaleCase> {
+protected:
+    const char* screen() const override { return GetParam().screen; }
+};
+
+TEST_P(WindowWaylandScale, PicturesClicksResizeAndMaximiseInTheOutputsOwnPixels)
+{
+    const int scale = GetParam().scale;
+    startNested(800, 600, false, scale);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(area.width, 584);
-    EXPECT_EQ(area.height, 550);
+    EXPECT_EQ(area.width, 292 * scale);
+    EXPECT_EQ(area.height, 275 * scale);
     expectPicture(InitialView, "start-up");
-    const int clickX = 200;
-    const int clickY = 100;
-    ASSERT_TRUE(westonPointerTo(weston, area.x + clickX, area.y + clickY));
-    ASSERT_TRUE(xdotool(x.display, "click 1"));
-    expectPicture(clickedView(InitialView, Geometry{0, 0, area.width, area.height}, clickX, clickY,
-                              zoomIn),
-                  "after a left click");
+    const ViewState view =
+        expectClicks(InitialView, OffGridClicks, sizeof OffGridClicks / sizeof OffGridClicks[0]);
+    expectResizeAndMaximise(view);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowWaylandScale, ::testing::ValuesIn(ScaleCases),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A parent that hands the program its connection in WAYLAND_SOCKET (as a
+// compositor starting a client does): the look at the socket before SDL
+// starts leaves it as SDL needs it.
+TEST_F(WindowWaylandTest, AConnectionHandedOverInWaylandSocket)
+{
+    startNested(800, 600, false, 1, true);
+    if (HasFatalFailure())
+        return;
+    expectPicture(InitialView, "start-up");
+    EXPECT_EQ(readStderr(program), "");
+}
+
+// The window maximised on a large output and restored: once the program
+// has been idle a second after the resize, the shared memory of the large
+// buffers goes back to the system (the program maps no more of it than at
+// start-up, give or take what three buffers of the small size and the
+// memory step take), and the picture stays as it was.
+class WindowWaylandMemory : public WindowWaylandTest {
+protected:
+    const char* screen() const override { return "1960x1200x24"; }
+
+    long sharedKilobytes() const { return statusKilobytes(program.pid, "RssShmem"); }
+
+    void toggleMaximised(const char* caption)
+    {
+        ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
+        ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
+        expectNewSize(caption);
+        expectPicture(InitialView, caption);
+    }
+};
+
+TEST_F(WindowWaylandMemory, ShrunkAndIdleTheLargeBuffersGoBack)
+{
+    startNested(1920, 1080 + 32 + 24);
+    if (HasFatalFailure())
+        return;
+    expectPicture(InitialView, "start-up");
+    const long atStart = sharedKilobytes();
+    toggleMaximised("maximised");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(area.width, 1920);
+    const long large = sharedKilobytes();
+    EXPECT_GE(large - atStart, 1920 * 1080 * 4 / 1024) << "one buffer of the large size";
+    toggleMaximised("restored");
+    if (HasFatalFailure())
+        return;
+    constexpr long Slack = 6 * 1024;
+    const double deadline = monotonicSeconds() + secondsUnderLoad(3);
+    long idle = sharedKilobytes();
+    while (idle > atStart + Slack && monotonicSeconds() < deadline) {
+        sleepFor(0.1);
+        idle = sharedKilobytes();
+    }
+    EXPECT_LE(idle, atStart + Slack) << "shared memory at start-up " << atStart << " kB, maximised "
+                                     << large << " kB";
+    expectPicture(InitialView, "restored and idle");
 }
 
 // weston's headless backend offers no seat, where SDL's Wayland driver
@@ -220,11 +343,58 @@ TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
     WestonSession weston;
     std::string error;
     ASSERT_TRUE(startWeston(weston, "", 0, 0, error)) << error;
-    const Finished run = runToEnd(BASIN_EXPLORER_PATH, waylandEnvironment(weston), GivesUpSeconds);
+    const double deadline = secondsUnderLoad(GivesUpSeconds);
+    const Finished run = runToEnd(BASIN_EXPLORER_PATH, waylandEnvironment(weston), deadline);
     stopWeston(weston);
-    EXPECT_EQ(brokenWaylandPromise(run.ended, run.status, run.stderrText, "offers no seat"), "");
+    EXPECT_EQ(brokenWaylandPromise(run.ended, deadline, run.status, run.stderrText, NestedDisplay,
+                                   "offers no seat"),
+              "");
     EXPECT_EQ(run.stderrText.rfind("basin_explorer: the window could not be created: ", 0), 0u)
         << run.stderrText;
+}
+
+// Displays that SDL's Wayland driver would crash on or libwayland-client
+// would tell of in a line of its own: one line of the program's, exit code 1.
+// The descriptors are the program's stderr (a pipe), and one end of a pair
+// of sockets whose other end nobody reads.
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string display; // as the line names it
+    const char* cause;
+};
+
+TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string silent = std::to_string(pair[1]);
+    const std::string longName(120, 'w');
+    const RefusalCase cases[] = {
+        {"a descriptor that is no socket", {"WAYLAND_SOCKET=2"}, "descriptor 2 (WAYLAND_SOCKET)",
+         "is no socket"},
+        {"a socket that does not answer",
+         {"WAYLAND_SOCKET=" + silent},
+         "descriptor " + silent + " (WAYLAND_SOCKET)",
+         "did not answer"},
+        {"a name too long for a socket's path",
+         {"WAYLAND_DISPLAY=" + longName, "XDG_RUNTIME_DIR=/tmp"},
+         "Wayland display \"" + longName.substr(0, 40),
+         "longer than a socket's 107"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> environment = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
+                                                "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const double deadline = secondsUnderLoad(GivesUpSeconds);
+        const Finished run = runToEnd(BASIN_EXPLORER_PATH, environment, deadline);
+        EXPECT_EQ(brokenWaylandPromise(run.ended, deadline, run.status, run.stderrText, c.display,
+                                       c.cause),
+                  "");
+    }
+    close(pair[0]);
+    close(pair[1]);
 }
 
 // The compositor killed while a pass draws: the window is maximised on a
@@ -256,10 +426,12 @@ protected:
             return "the window was not maximised";
         kill(weston.compositor.pid, SIGKILL);
         int status = 0;
-        const bool ended = waitForExit(program, GivesUpSeconds, status);
+        const double deadline = secondsUnderLoad(GivesUpSeconds);
+        const bool ended = waitForExit(program, deadline, status);
         const std::string errors = readStderr(program);
         stopWeston(weston);
-        return brokenWaylandPromise(ended, status, errors, WaylandConnectionLostText);
+        return brokenWaylandPromise(ended, deadline, status, errors, NestedDisplay,
+                                    WaylandConnectionLostText);
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
+#include "tools/testing/memory_steps.h"
 #include "tools/testing/wine.h"
 #include "tools/testing/x_session_test.h"
 
@@ -23,6 +24,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,57 @@ TEST_F(OneCoreWineWindow, ALongPassShowsItsFirstColumnsBeforeItEnds)
     EXPECT_GT(areas.back().x, 0) << "the columns came all at once:" << seen;
     EXPECT_EQ(areas.back().x + areas.back().width, 3840) << seen;
     EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, 3840, 2160, 30)), "");
+}
+
+// The memory of basin_explorer.exe's process (Wine's loader and libraries,
+// the program, the window surface Wine keeps for the window) as the window
+// grows through large sizes and shrinks again, read from /proc: while it
+// grows, at most what it held at start plus the program's pixels and Wine's
+// window surface of the largest size plus MemorySlackBytes; once it has
+// shrunk and waited a second without input, at most twice what it held at
+// start plus the two frames of the size it has now. The wait takes next to
+// no processor time, and the picture is still the window's afterwards.
+class LargeWineWindow : public WineWindow {
+protected:
+    const char* screen() const override { return "8192x4608x24"; }
+};
+
+constexpr long MemorySlackBytes = 32L << 20;
+constexpr double IdleCpuSeconds = 0.2;
+
+TEST_F(LargeWineWindow, GivesBackTheMemoryOfLargeSizesOnceShrunkAndIdle)
+{
+    ASSERT_TRUE(waitForProgramWindow(90)) << "no \"Orbelin1\" window appeared; Wine said: "
+                                          << readStderr(program);
+    ASSERT_EQ(describe(waitForPicture(session.connection, window, InitialView, client.width,
+                                      client.height, 20)),
+              "");
+    int damageEventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XDamageQueryExtension(session.connection, &damageEventBase, &errorBase));
+    XDamageCreate(session.connection, window, XDamageReportRawRectangles);
+    // Wine's loader and libraries counted from what the process held at
+    // start: once while it grows, twice once idle.
+    const MemoryLimits limits = {1, MemorySlackBytes, 2, 0, IdleCpuSeconds};
+    auto resize = [&](const MemoryStep& step) {
+        placeClientArea(0, 0, step.width, step.height);
+        damageUntilQuiet(session.connection, damageEventBase, 0.4, 60);
+        const Geometry area = windowGeometry(session.connection, window);
+        return AreaSize{area.width, area.height};
+    };
+    auto afterIdle = [&](const MemoryStep& step) {
+        EXPECT_EQ(describe(waitForPicture(session.connection, window, InitialView, step.width,
+                                          step.height, 30)),
+                  "")
+            << "picture after the memory went back at " << step.width << " x " << step.height;
+    };
+    ASSERT_NO_FATAL_FAILURE(expectMemoryThroughSteps(program.pid, limits, resize, afterIdle));
+    const Geometry area = windowGeometry(session.connection, window);
+    const ViewState clicked = clickAt(InitialView, area, 100, 120, 1);
+    EXPECT_EQ(describe(waitForPicture(session.connection, window, clicked, area.width,
+                                      area.height, 30)),
+              "")
+        << "a click after the memory went back";
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // programs (the build's own files), a Start-menu shortcut for each and the
 // uninstaller in place and registers the uninstaller under Add/Remove
 // Programs; the installed basin_explorer.exe opens its window; a silent
-// uninstall takes all of it away again, registry keys included. A silent
-// install into a folder that cannot be made fails and registers nothing; one
-// over an earlier install whose uninstaller is gone asks nothing and
-// replaces it.
+// uninstall takes all of it away again, registry keys and the folders the
+// install made included. A silent install into a folder that NSIS will not
+// take, that cannot be made, or that refuses files ends with exit code 2 and
+// writes and registers nothing; one while a program of the earlier install
+// runs does the same; one over an earlier install whose uninstaller is gone
+// asks nothing and replaces it.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "tools/testing/x_session.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +36,10 @@ const std::string StartMenuPath =
     Prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Visualisers";
 const std::string UninstallKey =
     "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Visualisers]";
+// Where an install goes when NSIS does not take the folder asked for.
+const std::string DefaultInstallPath = Prefix + "/drive_c/Program Files/Visualisers";
+const std::string ProgramsMenuPath =
+    Prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs";
 // The keys of ours that an install writes under HKLM.
 const char* const RegistryKeys[] = {
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Visualisers",
@@ -105,10 +112,28 @@ std::string leftBehind()
             left += std::string(" ") + file.what + ";";
     if (exists(StartMenuPath))
         left += " the Start-menu folder;";
+    if (exists(DefaultInstallPath))
+        left += " the default install folder;";
     for (const char* key : RegistryKeys)
         if (registryHas(key))
             left += std::string(" the key ") + key + ";";
     return left;
+}
+
+// The names in a folder, one a line; what a refused install must not change.
+std::string listing(const std::string& path)
+{
+    int code = 0;
+    return commandOutput("ls -A '" + path + "'", code);
+}
+
+// The Add/Remove entry's uninstaller, as the registry holds it.
+std::string uninstallStringFor(const std::string& folder)
+{
+    std::string doubled;
+    for (const char c : folder)
+        doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return "\"UninstallString\"=\"\\\"" + doubled + "\\\\Uninstall.exe\\\"\"";
 }
 
 class WindowsInstaller : public ::testing::Test {
@@ -130,6 +155,42 @@ protected:
     {
         if (!wine.empty())
             endWinePrefix(wine, Prefix);
+    }
+
+    int install(const std::string& folder, std::string& said)
+    {
+        return runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + folder + "'", 120, &said);
+    }
+
+    int uninstall(const std::string& folder, std::string& said)
+    {
+        return runUnderWine(wine, Prefix, "'" + folder + "\\Uninstall.exe' /S", 120, &said);
+    }
+
+    // A Windows program run beside the prefix's other processes (a running
+    // basin_explorer.exe, which runUnderWine would wait for): its exit code,
+    // or 124 when it has not ended after a minute.
+    int runBeside(const std::vector<std::string>& words)
+    {
+        Program program = startProgram(wine, words, wineEnvironment(Prefix, ""), false);
+        int status = 0;
+        const bool ended = waitForExit(program, 60, status);
+        endProgram(program);
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : 124;
+    }
+
+    // A new X session, and in it the installed basin_explorer.exe started the
+    // way its shortcut starts it: `window` is the window it shows, 0 (a
+    // failure) when none appears within a minute.
+    void startInstalledProgram(XSession& session, Program& program, Window& window)
+    {
+        std::string error;
+        ASSERT_TRUE(startXSession(session, error)) << error;
+        program = startProgram(wine, {InstallFolder + "\\bin\\basin_explorer.exe"},
+                               wineEnvironment(Prefix, session.display), true);
+        window = waitForWindow(session.connection, "Orbelin1", nullptr, 60);
+        EXPECT_NE(window, 0u) << "the installed basin_explorer.exe showed no window; Wine said: "
+                              << readStderr(program);
     }
 
     std::string wine;
@@ -170,9 +231,7 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
     const std::string entry = uninstallEntry();
     ASSERT_FALSE(entry.empty()) << "no Add/Remove Programs entry " << UninstallKey;
     EXPECT_NE(entry.find("\"DisplayName\"=\"Visualisers\""), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\"UninstallString\"=\"\\\"C:\\\\VisualisersTest\\\\Uninstall.exe\\\"\""),
-              std::string::npos)
-        << entry;
+    EXPECT_NE(entry.find(uninstallStringFor(InstallFolder)), std::string::npos) << entry;
 
     // A second install into the same folder replaces the first: the first
     // one's uninstaller runs in place, and everything is there again.
@@ -190,14 +249,9 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
 
     // The installed program, started the way its shortcut starts it.
     XSession session;
-    std::string error;
-    ASSERT_TRUE(startXSession(session, error)) << error;
-    Program program =
-        startProgram(wine, {InstallFolder + "\\bin\\basin_explorer.exe"},
-                     wineEnvironment(Prefix, session.display), true);
-    const Window window = waitForWindow(session.connection, "Orbelin1", nullptr, 60);
-    EXPECT_NE(window, 0u) << "the installed basin_explorer.exe showed no window; Wine said: "
-                          << readStderr(program);
+    Program program;
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(startInstalledProgram(session, program, window));
     if (window != 0) {
         sendDeleteWindow(session.connection, window);
         int status = 0;
@@ -222,33 +276,148 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
         EXPECT_FALSE(registryHas(key)) << "the uninstall leaves the key " << key;
 }
 
-// Folders that Windows (here Wine) will not make: the install must fail
-// rather than register an uninstaller that is not there.
-TEST_F(WindowsInstaller, SilentInstallIntoAFolderItCannotMakeFailsAndRegistersNothing)
+// Folders that NSIS will not take (it would install into its default
+// folder instead) and folders that Windows (here Wine) will not make: the
+// install must end with exit code 2 and write and register nothing, rather
+// than report success or register an uninstaller that is not there.
+TEST_F(WindowsInstaller, SilentInstallIntoAFolderItCannotTakeEndsWithTwoAndLeavesNothing)
 {
     struct Case {
         const char* name;
         std::string folder;
     };
     const Case cases[] = {
+        {"an existing file", "C:\\visualisers-afile"},
+        {"a device", "C:\\con"},
+        {"a folder below a device", "C:\\nul\\x"},
+        {"a drive without a folder", "C:"},
+        {"a relative path", "relative\\path"},
         {"a folder in /proc", "Z:\\proc\\visualisers"},
         {"a folder name of 300 characters", "C:\\" + std::string(300, 'v')},
     };
     ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
+    const std::string afile = Prefix + "/drive_c/visualisers-afile";
+    int code = 0;
+    commandOutput("echo mine > '" + afile + "'", code);
+    ASSERT_EQ(code, 0);
+    const std::string driveBefore = listing(Prefix + "/drive_c");
+    const std::string programFilesBefore = listing(Prefix + "/drive_c/Program Files");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + ": /D=" + c.folder);
         std::string said;
-        const int code =
-            runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + c.folder + "'", 60, &said);
-        EXPECT_NE(code, 0) << "the install reported success";
-        EXPECT_NE(code, 124) << "the install did not end: " << said;
-        EXPECT_EQ(leftBehind(), "") << "left behind by the failed install";
+        EXPECT_EQ(install(c.folder, said), 2) << "(124: it did not end) " << said;
+        EXPECT_EQ(leftBehind(), "") << "left behind by the refused install";
+        EXPECT_EQ(listing(Prefix + "/drive_c"), driveBefore) << "the refused install wrote to C:";
+        EXPECT_EQ(listing(Prefix + "/drive_c/Program Files"), programFilesBefore);
     }
+    EXPECT_EQ(readFile(afile), "mine\n") << "the existing file was changed";
+    std::remove(afile.c_str());
+}
+
+// An existing install folder, bin included, that refuses files (here a
+// read-only bind mount): creating the folders succeeds, every file would be
+// refused. Only root can mount.
+TEST_F(WindowsInstaller, SilentInstallIntoAFolderThatRefusesFilesEndsWithTwo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: no read-only bind mount for an install folder that refuses files";
+    ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
+    const std::string folder = Prefix + "/drive_c/VisualisersReadOnly";
+    int code = 0;
+    commandOutput("mkdir -p '" + folder + "/bin' && mount --bind '" + folder + "' '" + folder +
+                      "' && mount -o remount,bind,ro '" + folder + "' '" + folder + "'",
+                  code);
+    if (code != 0) {
+        commandOutput("umount '" + folder + "' 2>/dev/null", code);
+        removeTree(folder);
+        GTEST_SKIP() << "mount refused a read-only bind mount here";
+    }
+    std::string said;
+    const int installed = install("C:\\VisualisersReadOnly", said);
+    commandOutput("umount '" + folder + "'", code);
+    EXPECT_EQ(code, 0) << "could not unmount " << folder;
+    EXPECT_EQ(installed, 2) << "(124: it did not end) " << said;
+    EXPECT_EQ(leftBehind(), "") << "left behind by the refused install";
+    EXPECT_EQ(listing(folder), "bin\n");
+    removeTree(folder);
+}
+
+// The install makes the folders on the way to its folder; the uninstall
+// takes away those, once empty, and none that was there before. A second
+// install into another folder does the same for the first one's folders.
+TEST_F(WindowsInstaller, UninstallRemovesTheFoldersTheInstallMadeAndNoOther)
+{
+    ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
+    const std::string kept = Prefix + "/drive_c/VisualisersKept";
+    removeTree(kept);
+    int code = 0;
+    commandOutput("mkdir '" + kept + "'", code);
+    ASSERT_EQ(code, 0);
+    std::string said;
+    ASSERT_EQ(install("C:\\VisualisersKept\\N1\\N2\\N3", said), 0) << said;
+    ASSERT_TRUE(exists(kept + "/N1/N2/N3/Uninstall.exe"));
+    ASSERT_EQ(install("C:\\VisualisersKept\\M1\\M2", said), 0) << "the second install: " << said;
+    EXPECT_EQ(listing(kept), "M1\n") << "the first install's folders stay after it was replaced";
+    EXPECT_EQ(uninstall("C:\\VisualisersKept\\M1\\M2", said), 0) << said;
+    EXPECT_TRUE(exists(kept)) << "the uninstall removed a folder that was there before";
+    EXPECT_EQ(listing(kept), "") << "the folders the install made stay";
+    EXPECT_EQ(leftBehind(), "") << "left behind by the uninstall";
+    removeTree(kept);
+}
+
+// An install into a new folder while the earlier install's basin_explorer.exe
+// runs would uninstall that install but for the running program's file, left
+// behind without an uninstaller or an entry. It must stop with exit code 2
+// and change nothing; so must the uninstall. Once the program is closed, the
+// same install replaces the earlier one whole.
+TEST_F(WindowsInstaller, InstallAndUninstallStopWhileAProgramOfTheInstallRuns)
+{
+    ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
+    const std::string otherFolder = "C:\\VisualisersOther";
+    const std::string otherPath = Prefix + "/drive_c/VisualisersOther";
+    removeTree(otherPath);
+    std::string said;
+    ASSERT_EQ(install(InstallFolder, said), 0) << said;
+
+    XSession session;
+    Program program;
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(startInstalledProgram(session, program, window));
+    if (window != 0) {
+        EXPECT_EQ(runBeside({installer, "/S", "/D=" + otherFolder}), 2)
+            << "the install while the program ran";
+        EXPECT_FALSE(exists(otherPath)) << "the refused install wrote " << otherPath;
+        // In place (_?=), as an install replacing it runs it: an uninstaller
+        // started otherwise hands its work to a copy and ends with 0.
+        EXPECT_EQ(runBeside({InstallFolder + "\\Uninstall.exe", "/S", "_?=" + InstallFolder}), 2)
+            << "the uninstall while the program ran";
+        for (const InstalledFile& file : installedFiles)
+            EXPECT_TRUE(exists(file.path)) << "the refused install or uninstall removed "
+                                           << file.what;
+        EXPECT_NE(uninstallEntry().find(uninstallStringFor(InstallFolder)), std::string::npos)
+            << "the entry no longer names the running install: " << uninstallEntry();
+        sendDeleteWindow(session.connection, window);
+        int status = 0;
+        waitForExit(program, 20, status);
+    }
+    endProgram(program);
+    endWinePrefix(wine, Prefix);
+    stopXSession(session);
+
+    EXPECT_EQ(install(otherFolder, said), 0) << "the install once the program closed: " << said;
+    EXPECT_FALSE(exists(InstallPath)) << "the earlier install's folder stays: "
+                                      << listing(InstallPath);
+    EXPECT_NE(uninstallEntry().find(uninstallStringFor(otherFolder)), std::string::npos)
+        << uninstallEntry();
+    EXPECT_EQ(uninstall(otherFolder, said), 0) << said;
+    EXPECT_FALSE(exists(otherPath)) << otherPath << " is left behind";
+    EXPECT_EQ(leftBehind(), "") << "left behind by the uninstall";
 }
 
 // An earlier install whose folder has gone, uninstaller and all, while its
-// Add/Remove entry and shortcuts stay: a silent install over it must ask
-// nothing (a message box there waits for ever) and leave one working install.
+// Add/Remove entry and shortcuts stay, in a Start-menu folder of its own: a
+// silent install over it must ask nothing (a message box there waits for
+// ever), take the dangling shortcuts away and leave one working install.
 TEST_F(WindowsInstaller, SilentInstallOverABrokenInstallReplacesItWithoutADialog)
 {
     const std::string plan = Prefix + "/drive_c/visualisers-broken.reg";
@@ -258,16 +427,17 @@ TEST_F(WindowsInstaller, SilentInstallOverABrokenInstallReplacesItWithoutADialog
         std::fprintf(file,
                      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"
                      "\"UninstallString\"=\"\\\"C:\\\\VisualisersGone\\\\Uninstall.exe\\\"\"\r\n"
-                     "\"StartMenu\"=\"Visualisers\"\r\n",
+                     "\"StartMenu\"=\"Visualisers Old\"\r\n",
                      RegistryKeys[0]);
         std::fclose(file);
     }
     ASSERT_EQ(runUnderWine(wine, Prefix, "regedit /S 'C:\\visualisers-broken.reg'", 60), 0);
     std::remove(plan.c_str());
     ASSERT_TRUE(registryHas(RegistryKeys[0]));
+    const std::string oldMenu = ProgramsMenuPath + "/Visualisers Old";
     int code = 0;
-    commandOutput("mkdir -p '" + StartMenuPath + "' && touch '" + StartMenuPath +
-                      "/Uninstall.lnk' '" + StartMenuPath + "/Basin Explorer.lnk'",
+    commandOutput("mkdir -p '" + oldMenu + "' && touch '" + oldMenu + "/Uninstall.lnk' '" +
+                      oldMenu + "/Basin Explorer.lnk'",
                   code);
     ASSERT_EQ(code, 0);
     removeTree(InstallPath);
@@ -279,10 +449,9 @@ TEST_F(WindowsInstaller, SilentInstallOverABrokenInstallReplacesItWithoutADialog
         << "the install over the broken one failed (124: it did not end) " << said;
     for (const InstalledFile& file : installedFiles)
         EXPECT_TRUE(exists(file.path)) << "no " << file.what << " at " << file.path;
+    EXPECT_FALSE(exists(oldMenu)) << "the broken install's shortcuts stay: " << listing(oldMenu);
     const std::string entry = uninstallEntry();
-    EXPECT_NE(entry.find("\"UninstallString\"=\"\\\"C:\\\\VisualisersTest\\\\Uninstall.exe\\\"\""),
-              std::string::npos)
-        << entry;
+    EXPECT_NE(entry.find(uninstallStringFor(InstallFolder)), std::string::npos) << entry;
 
     ASSERT_EQ(runUnderWine(wine, Prefix, "'" + InstallFolder + "\\Uninstall.exe' /S", 60, &said), 0)
         << said;

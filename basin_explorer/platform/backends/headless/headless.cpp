@@ -165,8 +165,10 @@ POINT backendCursorPos()
     return headless.cursor;
 }
 
-bool backendNextEvent(BackendEvent* event, bool wait)
+// Time does not pass here: a wait for a while is a wait.
+bool backendNextEvent(BackendEvent* event, int waitMs)
 {
+    const bool wait = waitMs != 0;
     if (headless.eventCount == 0 && wait) {
         if (headless.idle)
             headless.idle(headless.idleContext, headless.idleCount++);
@@ -228,6 +230,9 @@ void backendEndPresent()
     if (headless.presentHook)
         headless.presentHook(headless.presentContext, headless.presenting);
 }
+
+// The screen of the backend's own is a test's, kept at its size.
+void backendGiveBack(int, int) {}
 
 // ---- Test controls ----------------------------------------------------------
 

@@ -114,6 +114,11 @@ bool translateEvent(const SDL_Event& in, BackendEvent* event)
         if (in.motion.windowID != sdl.windowId)
             return false;
         event->kind = BackendPointerMoved;
+        if (POINT pixel; sdl.onWayland && waylandPointerPos(&pixel)) {
+            event->x = pixel.x;
+            event->y = pixel.y;
+            return true;
+        }
         event->x = in.motion.x * pixelsPerPoint();
         event->y = in.motion.y * pixelsPerPoint();
         return true;

@@ -8,8 +8,8 @@
 // allows (a screen of depth 24 or 30) through x11.cpp, else each present has
 // the layer write what changed straight into SDL's window surface, in the
 // surface's own pixel format, and updates only that part of the window; on
-// Wayland through a renderer's texture in wayland.cpp. Nothing is drawn but
-// the layer's pixels.
+// Wayland into shared memory through wayland.cpp. Nothing is drawn but the
+// layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
 // hidden), resize and expose, close requests, mouse buttons and motion, the
@@ -69,6 +69,7 @@ struct DriverChoice {
     char unreachable[512]; // why the others cannot
     const char* x11;       // the display each driver would open
     const char* wayland;
+    char waylandName[64];  // where `wayland` is made
 };
 
 // Only a desktop window will do: left to itself SDL falls back to the
@@ -80,21 +81,20 @@ struct DriverChoice {
 // a seat). Returns null, or why no window can be had.
 const char* chooseDrivers(DriverChoice* choice)
 {
+    *choice = {};
     const char* x11 = variable("DISPLAY");
     const char* waylandVariable = variable("WAYLAND_DISPLAY");
-    // libwayland-client's default; a name that is no path is a socket in
-    // XDG_RUNTIME_DIR.
-    const char* wayland = waylandVariable ? waylandVariable : "wayland-0";
+    // A name that is no path is a socket in XDG_RUNTIME_DIR.
+    const char* wayland = waylandDisplayName(choice->waylandName, sizeof choice->waylandName);
     const bool waylandReachable =
         wayland[0] == '/' || variable("XDG_RUNTIME_DIR") || variable("WAYLAND_SOCKET");
     const char* requested = requestedDrivers();
     if (!requested) {
-        if (!x11 && !waylandVariable)
+        if (!x11 && !waylandVariable && !variable("WAYLAND_SOCKET"))
             return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
         // On a Wayland desktop DISPLAY names its Xwayland server.
         requested = x11 ? "x11" : "wayland";
     }
-    *choice = {};
     char name[64];
     for (const char* at = requested; *at;) {
         const std::size_t length = std::strcspn(at, ",");
@@ -168,7 +168,7 @@ const char* start(const char* className)
     setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
     // The unaccelerated window surface: 1.35 ms against 7.7 ms for a
     // 1920 x 1080 update, and the accelerated path recreates the X window.
-    // Only X11 has one; on Wayland the backend presents through a renderer.
+    // Only X11 has one; on Wayland the backend presents into shared memory.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL otherwise takes a DirectColor visual where the screen has one and
     // fills its colour map with ramps of its own, which at depth 16 are one
@@ -293,21 +293,21 @@ void surfaceEndPresent()
 }
 
 // How the window shows the layer's pixels, by the driver that SDL started:
-// on Wayland a renderer's texture; on X11 the X path where the visual allows
-// (every screen of depth 24 or 30), else SDL's window surface. Null, or why
-// the window cannot show them.
+// on Wayland shared memory of our own; on X11 the X path where the visual
+// allows (every screen of depth 24 or 30), else SDL's window surface. Null,
+// or why the window cannot show them.
 const char* findPresentPath()
 {
     char what[256];
     if (sdl.onWayland) {
-        if (prepareWaylandPath()) {
-            sdl.path = PresentThroughRenderer;
-            return nullptr;
+        if (const char* failure = prepareWaylandPath()) {
+            std::snprintf(sdl.failure, sizeof sdl.failure,
+                          "the window on the Wayland display \"%s\" cannot show pixels: %s",
+                          sdl.displayName, failure);
+            return sdl.failure;
         }
-        std::snprintf(what, sizeof what,
-                      "SDL has no renderer for a window on the Wayland display \"%s\"",
-                      sdl.displayName);
-        return failWith(what);
+        sdl.path = PresentThroughShm;
+        return nullptr;
     }
     if (prepareXPath()) {
         sdl.path = PresentThroughX;
@@ -317,13 +317,17 @@ const char* findPresentPath()
         sdl.path = PresentIntoSurface;
         return nullptr;
     }
+    // Depths 24 and 30 take the X path, 15 and 16 SDL's window surface;
+    // SDL refuses the others (Xvfb's 8, say).
+    if (const int depth = xWindowDepth()) {
+        std::snprintf(sdl.failure, sizeof sdl.failure,
+                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
+                      "picture (15, 16, 24 or 30 can)",
+                      depth, sdl.displayName);
+        return sdl.failure;
+    }
     std::snprintf(what, sizeof what, "the screen of the display \"%s\" cannot show the picture",
                   sdl.displayName);
-    if (const int depth = xWindowDepth())
-        std::snprintf(what, sizeof what,
-                      "the screen's depth of %d bits on the display \"%s\" cannot show the "
-                      "picture (24 or 30 can)",
-                      depth, sdl.displayName);
     return failWith(what);
 }
 
@@ -384,7 +388,7 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
             sdl.display = info.info.x11.display;
             sdl.xWindow = info.info.x11.window;
         } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
-            noteWaylandDisplay(info.info.wl.display);
+            noteWaylandWindow(info.info.wl.display, info.info.wl.surface);
         }
     }
     if (const char* failure = findPresentPath()) {
@@ -402,6 +406,8 @@ void backendShowWindow(bool shown)
         SDL_ShowWindow(sdl.window);
     else
         SDL_HideWindow(sdl.window);
+    if (sdl.onWayland)
+        showWaylandWindow(shown);
 }
 
 void backendCloseWindow()
@@ -448,15 +454,19 @@ POINT backendCursorPos()
     // On Wayland the compositor tells the pointer only in its events: the
     // last position they gave, freshly pumped, in the window's place.
     SDL_PumpEvents();
+    const POINT origin = backendClientOrigin();
+    if (POINT pixel; waylandPointerPos(&pixel))
+        return {origin.x + pixel.x, origin.y + pixel.y};
     int x = 0;
     int y = 0;
     SDL_GetMouseState(&x, &y);
-    const POINT origin = backendClientOrigin();
     const int scale = pixelsPerPoint();
     return {origin.x + x * scale, origin.y + y * scale};
 }
 
-bool backendNextEvent(BackendEvent* event, bool wait)
+// SDL's wait for a while sleeps in the driver's own wait for the display's
+// connection (X11 and Wayland both have one), not in a loop of polls.
+bool backendNextEvent(BackendEvent* event, int waitMs)
 {
     if (!sdl.started)
         return false;
@@ -465,20 +475,34 @@ bool backendNextEvent(BackendEvent* event, bool wait)
         sdl.pending = {};
         return true;
     }
+    const Uint64 deadline = SDL_GetTicks64() + Uint64(waitMs > 0 ? waitMs : 0);
     SDL_Event in;
     for (;;) {
-        if (wait) {
+        if (waitMs == BackendWaitForever) {
             if (!SDL_WaitEvent(&in)) {
                 // An error of the event system: wait a little instead of spinning.
                 SDL_Delay(10);
                 return false;
             }
+        } else if (waitMs > 0) {
+            // Events that are not the layer's take none of the time.
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= deadline || !SDL_WaitEventTimeout(&in, int(deadline - now)))
+                return false;
         } else if (!SDL_PollEvent(&in)) {
             return false;
         }
         if (translateEvent(in, event))
             return true;
     }
+}
+
+void backendGiveBack(int width, int height)
+{
+    if (sdl.path == PresentThroughX)
+        xGiveBack(width, height);
+    else if (sdl.path == PresentThroughShm)
+        waylandGiveBack(width, height);
 }
 
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
@@ -488,7 +512,7 @@ bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* ta
         return false;
     switch (sdl.path) {
     case PresentThroughX: return xPresentTarget(width, height, changed, target);
-    case PresentThroughRenderer: return waylandPresentTarget(width, height, changed, target);
+    case PresentThroughShm: return waylandPresentTarget(width, height, changed, target);
     case PresentIntoSurface: return surfacePresentTarget(width, height, changed, target);
     case NoPresentPath: return false;
     }
@@ -499,7 +523,7 @@ void backendPutBand(const RECT& band)
 {
     switch (sdl.path) {
     case PresentThroughX: xPutBand(band); return;
-    case PresentThroughRenderer: waylandPutBand(band); return;
+    case PresentThroughShm: waylandPutBand(band); return;
     case PresentIntoSurface: surfacePutBand(band); return;
     case NoPresentPath: return;
     }
@@ -509,7 +533,7 @@ void backendEndPresent()
 {
     switch (sdl.path) {
     case PresentThroughX: xEndPresent(); return;
-    case PresentThroughRenderer: waylandEndPresent(); return;
+    case PresentThroughShm: waylandEndPresent(); return;
     case PresentIntoSurface: surfaceEndPresent(); return;
     case NoPresentPath: return;
     }

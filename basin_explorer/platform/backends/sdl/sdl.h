@@ -1,4 +1,4 @@
-// What the four files of the SDL backend share, for them alone: the state
+// What the files of the SDL backend share, for them alone: the state
 // that sdl.cpp keeps (the window, its X11 connection, the window surface
 // last drawn into, the stage) and the calls of the X11 and Wayland sides.
 // Not for the layer, which sees backend.h, nor for the other backends.
@@ -10,7 +10,8 @@
 //                shared with the server, XPutImage in pieces; the X
 //                connection's error handlers
 //   wayland.cpp  the look at a Wayland display before SDL starts, presenting
-//                through a renderer's texture, the end of a lost connection
+//                into shared memory (wayland_shm.cpp), the pointer in pixels
+//                (wayland_pointer.cpp), the end of a lost connection
 #pragma once
 
 #include "basin_explorer/platform/backend.h"
@@ -42,7 +43,7 @@ enum PresentPath {
     NoPresentPath,
     PresentThroughX,        // X11 at depth 24 or 30: XShmPutImage or XPutImage
     PresentIntoSurface,     // X11 at other depths: SDL's window surface
-    PresentThroughRenderer, // Wayland: a streaming texture of an SDL renderer
+    PresentThroughShm,      // Wayland: shared-memory buffers of our own
 };
 
 struct Sdl {
@@ -75,8 +76,8 @@ extern Sdl sdl;
 
 // ---- sdl.cpp ----------------------------------------------------------------
 
-// Client pixels to one of SDL's window units: 2 on Wayland at an output
-// scale of 2, else 1.
+// Client pixels to one of SDL's window units: the output's scale on
+// Wayland, else 1.
 int pixelsPerPoint();
 
 // ---- events.cpp -------------------------------------------------------------
@@ -100,6 +101,9 @@ bool prepareXPath();
 bool xPresentTarget(int width, int height, RECT area, PresentTarget* target);
 void xPutBand(const RECT& band);
 void xEndPresent();
+// A shared image larger than width x height goes back to the system; the
+// next present makes one of the size it needs.
+void xGiveBack(int width, int height);
 // The window's place and size and the pointer's place, asked of the X
 // server; the window's depth, 0 when it cannot be had.
 POINT xClientOrigin();
@@ -111,18 +115,30 @@ void forgetXPath();
 
 // ---- wayland.cpp ------------------------------------------------------------
 
-// Before SDL starts: null when the Wayland display `name` can be connected
-// to and offers a seat; else why not, written into `why`.
+// The Wayland display that SDL would open, for messages: WAYLAND_SOCKET=N
+// where a socket is handed over, else WAYLAND_DISPLAY's name or the
+// default's. `text` holds it where it is made.
+const char* waylandDisplayName(char* text, std::size_t size);
+// Before SDL starts: null when the Wayland display `name` (or the socket in
+// WAYLAND_SOCKET) can be connected to and answers, and a display named
+// offers a seat; else why not, written into `why`.
 const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size);
-// SDL's wl_display, once the window is open.
-void noteWaylandDisplay(void* display);
+// SDL's wl_display and the window's wl_surface, once the window is open.
+void noteWaylandWindow(void* display, void* surface);
 // Ends the program with one line when the Wayland connection has failed.
 void endIfWaylandLost();
-// A renderer for the window; false when SDL has none for it.
-bool prepareWaylandPath();
-// A present of `area` of a width x height client area into the texture,
-// locked for it; the put draws the texture to the window.
+// What presents need; null, or why the window cannot show pixels.
+const char* prepareWaylandPath();
+// A present of `area` of a width x height client area into a shared-memory
+// buffer; the end of the present shows it.
 bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target);
 void waylandPutBand(const RECT& band);
 void waylandEndPresent();
+// The client area has width x height pixels and the program is idle.
+void waylandGiveBack(int width, int height);
+// The window was shown or hidden.
+void showWaylandWindow(bool shown);
+// The pointer's place in client pixels, as exact as the compositor tells
+// it; false where only SDL's whole units are known.
+bool waylandPointerPos(POINT* pixel);
 void forgetWaylandPath();

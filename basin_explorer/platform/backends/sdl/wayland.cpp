@@ -1,36 +1,45 @@
 // The SDL backend's Wayland side. Before SDL starts, a look at the Wayland
 // display of our own: SDL's Wayland driver ends the process with a SIGSEGV
-// inside SDL_Init on a compositor that offers no seat, so a display without
-// one is refused here with one line. Presents go through an SDL renderer and
-// a streaming texture of the client area's size: SDL's Wayland driver has no
-// window surface of its own (its window surface is a renderer's texture that
-// it uploads whole at every update), while a texture of our own takes only
-// what changed. A compositor that goes away ends the program with one line.
-// It opens no window: the window is SDL's, found in sdl.cpp's state;
-// it is no renderer of pictures, nothing but the layer's pixels is drawn.
+// inside SDL_Init on a compositor that offers no seat, or on a descriptor in
+// WAYLAND_SOCKET that is no socket, so such a display is refused here with
+// one line. Presents go into shared-memory buffers of our own
+// (wayland_shm.cpp) on SDL's connection, of only what changed: SDL's
+// Wayland driver has no window surface of its own (its window surface is a
+// renderer's texture that it uploads whole at every update). The pointer's
+// place comes from a pointer of our own (wayland_pointer.cpp), in the
+// output's pixels. A compositor that goes away ends the program with one
+// line. It opens no window: the window is SDL's, found in sdl.cpp's state; it
+// is no renderer of pictures, nothing but the layer's pixels is drawn.
 //
 // The window has no place on a screen that the program can learn (Wayland
 // gives clients no global coordinates), so the layer's screen is the
 // window's own: the client area sits just inside the layer's fixed frame,
 // whose outer corner is the screen's origin.
 //
-// Implements: the refusal of a display without a seat or that does not
-// answer, presents of what changed into the texture, the end of a lost
-// connection.
-// Not implemented: presents of less than the whole texture to the
-// compositor (each present draws and swaps all of it), client areas beyond
-// the renderer's largest texture (their top-left part is shown).
+// Implements: the refusal of a display without a seat, one that does not
+// answer, one whose socket's path is too long or whose WAYLAND_SOCKET is no
+// socket that answers; presents of what changed; the pointer in pixels; the
+// end of a lost connection.
+// Not implemented: the seat of a display handed over in WAYLAND_SOCKET
+// (it is not looked for).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
 
 #include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/wayland_pointer.h"
+#include "basin_explorer/platform/backends/sdl/wayland_shm.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,21 +47,11 @@
 namespace {
 
 struct WaylandSide {
-    wl_display* display; // SDL's connection, once the window is open
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    int textureWidth;
-    int textureHeight;
-    // The renderer's largest texture (16384 with Mesa's GL): a larger client
-    // area shows its top-left part.
-    int maxWidth;
-    int maxHeight;
+    wl_display* display; // SDL's connection and the window's surface, once
+    wl_surface* surface; // the window is open
 };
 
 WaylandSide wayland;
-
-// The texture's pixels: 0x00RRGGBB, which every renderer of SDL takes.
-constexpr PixelFormat TexturePixels = {16, 8, 0, 0, 8, 8, 8};
 // The probe's answer must come within this time; a compositor that keeps it
 // longer is as good as gone for a program that must start or say why not.
 constexpr int ProbeMilliseconds = 800;
@@ -113,16 +112,106 @@ bool readGlobals(wl_display* display, Globals* globals)
     return true;
 }
 
+// One wl_display.sync over the socket handed over in WAYLAND_SOCKET, in
+// the wire format itself: a message is the object's id, then its size in
+// bytes (header included) over its opcode in 16 bits each, then its
+// arguments. The answer is wl_callback.done on the new object and
+// wl_display.delete_id of it, after which the compositor holds no object of
+// the probe's: SDL's connection over the same socket then starts afresh,
+// from the same first id. (libwayland-client's own connection would leave
+// objects behind, and a registry, to look for a seat, cannot be destroyed.)
+bool answersSync(int fd)
+{
+    constexpr std::uint32_t DisplayId = 1;
+    constexpr std::uint32_t CallbackId = 2;
+    const std::uint32_t sync[3] = {DisplayId, 12u << 16 | 0, CallbackId};
+    if (send(fd, sync, sizeof sync, MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(sizeof sync))
+        return false;
+    std::uint32_t answer[6];
+    std::size_t got = 0;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (got < sizeof answer) {
+        const long left = ProbeMilliseconds - millisecondsSince(start);
+        pollfd ready = {fd, POLLIN, 0};
+        if (left <= 0 || (poll(&ready, 1, int(left)) < 0 && errno != EINTR))
+            return false;
+        const ssize_t read = recv(fd, reinterpret_cast<char*>(answer) + got, sizeof answer - got,
+                                  MSG_DONTWAIT);
+        if (read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR))
+            return false;
+        if (read > 0)
+            got += std::size_t(read);
+    }
+    return answer[0] == CallbackId && answer[1] == (12u << 16 | 0) && answer[3] == DisplayId &&
+           answer[4] == (12u << 16 | 1) && answer[5] == CallbackId;
+}
+
+// Null when the descriptor that WAYLAND_SOCKET names (libwayland-client
+// reads it as a decimal number) is a socket that answers as a Wayland
+// display does; else why not, written into `why`. A seat is not looked
+// for: only a registry tells of one, and it would stay.
+const char* refuseWaylandSocket(const char* value, char* why, std::size_t size)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(value, &end, 10);
+    struct stat info;
+    if (errno != 0 || end == value || *end || fd < 0 || fd > INT_MAX)
+        std::snprintf(why, size, "WAYLAND_SOCKET \"%s\" names no descriptor of a Wayland display",
+                      value);
+    else if (fstat(int(fd), &info) != 0)
+        std::snprintf(why, size,
+                      "the Wayland display at descriptor %ld (WAYLAND_SOCKET) cannot be used: %s",
+                      fd, std::strerror(errno));
+    else if (!S_ISSOCK(info.st_mode))
+        std::snprintf(why, size,
+                      "the Wayland display at descriptor %ld (WAYLAND_SOCKET) is no socket", fd);
+    else if (!answersSync(int(fd)))
+        std::snprintf(why, size,
+                      "the Wayland display at descriptor %ld (WAYLAND_SOCKET) did not answer", fd);
+    else
+        return nullptr;
+    return why;
+}
+
 } // namespace
 
 // ---- Before SDL starts ------------------------------------------------------
 
+const char* waylandDisplayName(char* text, std::size_t size)
+{
+    if (const char* socket = std::getenv("WAYLAND_SOCKET")) {
+        std::snprintf(text, size, "WAYLAND_SOCKET=%s", socket);
+        return text;
+    }
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    // libwayland-client's default.
+    return name && *name ? name : "wayland-0";
+}
+
 const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size)
 {
-    // A socket handed over by the parent can be connected to once only: SDL
-    // must have it.
-    if (std::getenv("WAYLAND_SOCKET"))
-        return nullptr;
+    if (const char* socket = std::getenv("WAYLAND_SOCKET"))
+        return refuseWaylandSocket(socket, why, size);
+    // libwayland-client would say why in a line of its own before ours.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (name[0] != '/' && (!runtime || runtime[0] != '/')) {
+        std::snprintf(why, size,
+                      "the Wayland display \"%s\" needs XDG_RUNTIME_DIR, which is not a "
+                      "folder's full path",
+                      name);
+        return why;
+    }
+    const std::size_t path = name[0] == '/' ? std::strlen(name)
+                                            : std::strlen(runtime) + 1 + std::strlen(name);
+    if (path >= sizeof(sockaddr_un::sun_path)) {
+        std::snprintf(why, size,
+                      "the Wayland display \"%.40s...\" cannot be opened: its socket's path of "
+                      "%zu bytes is longer than a socket's %zu",
+                      name, path, sizeof(sockaddr_un::sun_path) - 1);
+        return why;
+    }
     wl_display* display = wl_display_connect(name);
     if (!display) {
         std::snprintf(why, size, "the Wayland display \"%s\" cannot be opened: %s", name,
@@ -152,9 +241,10 @@ const char* refuseWaylandDisplay(const char* name, char* why, std::size_t size)
 
 // ---- The connection ---------------------------------------------------------
 
-void noteWaylandDisplay(void* display)
+void noteWaylandWindow(void* display, void* surface)
 {
     wayland.display = static_cast<wl_display*>(display);
+    wayland.surface = static_cast<wl_surface*>(surface);
 }
 
 // SDL stops reading a connection that has failed and queues SDL_QUIT; the
@@ -173,93 +263,55 @@ void endIfWaylandLost()
 
 // ---- Presenting -------------------------------------------------------------
 
-bool prepareWaylandPath()
+const char* prepareWaylandPath()
 {
-    // Presents never wait for the compositor's frame, whatever the
-    // environment asks: a window that is hidden or covered gets no frame
-    // callbacks, and the pass must go on.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
-    // Pixels are copied one to one, never filtered.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
-    wayland.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    SDL_RendererInfo info;
-    if (!wayland.renderer || SDL_GetRendererInfo(wayland.renderer, &info) != 0)
-        return false;
-    wayland.maxWidth = info.max_texture_width > 0 ? info.max_texture_width : MaxClientWidth;
-    wayland.maxHeight = info.max_texture_height > 0 ? info.max_texture_height : MaxClientHeight;
-    return true;
+    const char* failure = waylandShmOpen(wayland.display, wayland.surface);
+    if (failure)
+        return failure;
+    // Without a pointer of its own the pointer's place is SDL's, in whole
+    // units of the compositor's.
+    waylandPointerOpen(wayland.display, wayland.surface);
+    return nullptr;
 }
 
 bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target)
 {
     endIfWaylandLost();
-    WaylandSide& w = wayland;
-    if (!w.renderer)
-        return false;
-    width = width < w.maxWidth ? width : w.maxWidth;
-    height = height < w.maxHeight ? height : w.maxHeight;
-    if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
-        if (w.texture)
-            SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!w.texture)
-            return false;
-        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
-        w.textureWidth = width;
-        w.textureHeight = height;
-        area = {0, 0, width, height}; // a new texture holds nothing yet
-    }
-    if (area.right > width)
-        area.right = width;
-    if (area.bottom > height)
-        area.bottom = height;
-    if (area.right <= area.left || area.bottom <= area.top)
-        return false;
-    const SDL_Rect changed = {int(area.left), int(area.top), int(area.right - area.left),
-                              int(area.bottom - area.top)};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(w.texture, &changed, &pixels, &pitch) != 0)
-        return false;
-    target->area = area;
-    target->rows = pixels;
-    target->pitch = pitch;
-    target->format = TexturePixels;
-    target->bandRows = area.bottom - area.top;
-    return true;
+    return waylandShmTarget(width, height, pixelsPerPoint(), area, target);
 }
 
-// The one band is the locked part of the texture.
-void waylandPutBand(const RECT&)
-{
-    SDL_UnlockTexture(wayland.texture);
-}
+// The one band is all of the area, written into the buffer itself.
+void waylandPutBand(const RECT&) {}
 
 void waylandEndPresent()
 {
-    WaylandSide& w = wayland;
-    // The buffer shown last is not the one drawn into next: the whole
-    // texture goes again, one to one from the top-left corner. Where the
-    // window is already larger than the layer's client area (its size leads
-    // during a pass) the rest is black until the resize is taken.
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    const SDL_Rect whole = {0, 0, w.textureWidth, w.textureHeight};
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &whole);
-    SDL_RenderPresent(w.renderer);
+    waylandShmPut();
     endIfWaylandLost();
+}
+
+void waylandGiveBack(int width, int height)
+{
+    waylandShmGiveBack(width, height);
+    endIfWaylandLost();
+}
+
+void showWaylandWindow(bool shown)
+{
+    waylandShmShown(shown);
+}
+
+bool waylandPointerPos(POINT* pixel)
+{
+    int x = 0;
+    int y = 0;
+    if (!waylandPointerPixel(pixelsPerPoint(), &x, &y))
+        return false;
+    *pixel = {x, y};
+    return true;
 }
 
 void forgetWaylandPath()
 {
-    WaylandSide& w = wayland;
-    if (w.texture)
-        SDL_DestroyTexture(w.texture);
-    if (w.renderer)
-        SDL_DestroyRenderer(w.renderer);
-    w.texture = nullptr;
-    w.renderer = nullptr;
-    w.textureWidth = 0;
-    w.textureHeight = 0;
+    waylandPointerClose();
+    waylandShmClose();
 }

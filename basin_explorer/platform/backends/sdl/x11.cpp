@@ -42,7 +42,8 @@ struct Presenter {
     // which copies from it: at least the client area's size, and kept when
     // the window shrinks, so that a resize back costs no new image (a new
     // one is memory that both sides touch for the first time, and made the
-    // first present at 4K cost two or three times a later one). Its rows are
+    // first present at 4K cost two or three times a later one), until the
+    // program has been idle after a resize (xGiveBack). Its rows are
     // its own width apart, not the client area's. A put is not waited for:
     // the server copies while the pass goes on, and the next present waits
     // for it only before it writes into the image again.
@@ -139,10 +140,12 @@ int noteShmRefusal(Display*, XErrorEvent*)
 }
 
 // A shared image that holds width x height pixels: the one there is where
-// it is large enough, else a new one of that size. Like the layer's own
-// pixel memory it does not shrink with the window. False where the server
-// shares no memory with this client (another machine, or no MIT-SHM), which
-// then gets plain XPutImage requests.
+// it is large enough, else a new one of that size (the old one goes first,
+// so that the two are never held together). Like the layer's own pixel
+// memory it does not shrink with the window, only once the program is idle
+// after a resize. False where the server shares no memory with this client
+// (another machine, or no MIT-SHM), which then gets plain XPutImage
+// requests.
 bool sharedImage(int width, int height)
 {
     Presenter& p = x11.presenter;
@@ -337,6 +340,13 @@ void xPutBand(const RECT& band)
 void xEndPresent()
 {
     XFlush(sdl.display);
+}
+
+void xGiveBack(int width, int height)
+{
+    const Presenter& p = x11.presenter;
+    if (p.image && (p.image->width > width || p.image->height > height))
+        dropSharedImage();
 }
 
 void forgetXPath()

@@ -153,8 +153,11 @@ POINT backendCursorPos()
     return {webCursorX(), webCursorY()};
 }
 
-bool backendNextEvent(BackendEvent* event, bool wait)
+// A wait for a while is a wait for the next event: the page's memory never
+// shrinks, so there is nothing to give back after it.
+bool backendNextEvent(BackendEvent* event, int waitMs)
 {
+    const bool wait = waitMs != 0;
     int fields[FieldCount] = {};
     if (!webTakeEvent(fields)) {
         if (!wait)
@@ -210,3 +213,6 @@ void backendEndPresent()
     stage.turnOwed = true;
     webNotePresent(emscripten_get_now() - stage.turnedMs, stage.turnedMs - stage.startMs);
 }
+
+// The canvas has the client area's size already; the stage is static.
+void backendGiveBack(int, int) {}

@@ -73,3 +73,6 @@ void backendEndPresent()
     systemReleaseDC(presenter.window, presenter.context);
     presenter.context = nullptr;
 }
+
+// The stage is static; the window's own buffers are the system's.
+void backendGiveBack(int, int) {}

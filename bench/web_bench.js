@@ -1,10 +1,13 @@
-// node bench/web_bench.js [ROUNDS [BUILDS]]: times basin_explorer's render pass in
-// headless chromium at 1920 x 1080, for each build of the page (the plain
-// kernel, the SIMD kernel on the page's thread, the SIMD kernel on worker
-// threads), asked for by a resize and by a click, then the native pass of the same view and size in the same run
-// (build/bin/basin_bench, release preset: the plain pass and the vector
-// kernel on every core), and prints each one's time and its speed against
-// the others. A pass is timed in the page from the resize (or the press of
+// node bench/web_bench.js [ROUNDS [BUILDS]]: times basin_explorer's render
+// pass in headless chromium at 1920 x 1080, for each build of the page (the
+// plain kernel, the SIMD kernel on the page's thread, the SIMD kernel on
+// worker threads), asked for by a resize and by a click, then the native
+// pass of the same view and size in the same run (build/bin/basin_bench,
+// release preset: the plain pass, the vector kernel on every core, and the
+// native program's window from a click to the last change of its picture
+// under an Xvfb of its own, presents included as here), and prints each
+// one's time and its speed against the others, with the machine's load.
+// A pass is timed in the page from the resize (or the press of
 // the click) that asks for it to the moment the program waits for input
 // again, so it includes the black fill and the presents of the columns
 // drawn so far; a resize also moves the layer's pixels to the new size and
@@ -19,6 +22,7 @@
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const web = require('../tools/testing/browser/browser.js');
 
@@ -125,22 +129,26 @@ async function measure(browser, url, build) {
   return {resize: median(passes), click: median(clicks)};
 }
 
-// The native passes of the same run, in milliseconds, or null without the
-// release build's benchmark.
+// The native passes of the same run, in milliseconds (plain, cores, and
+// window where its Xvfb could run), or null without the release build's
+// benchmark.
 function nativePasses() {
   if (!fs.existsSync(NativeBench))
     return null;
   const output = childProcess.execFileSync(NativeBench, [
-    `--benchmark_filter=RenderPass/(plain|cores)/${Width}x${Height}$`, '--benchmark_format=json',
+    `--benchmark_filter=RenderPass/(plain|cores|window)/${Width}x${Height}(/|$)`, '--benchmark_format=json',
   ], {stdio: ['ignore', 'pipe', 'ignore']});
   const scale = {ns: 1e-6, us: 1e-3, ms: 1, s: 1000};
   const times = {};
-  for (const b of JSON.parse(output).benchmarks)
-    times[b.name.split('/')[1]] = b.real_time * scale[b.time_unit];
+  for (const b of JSON.parse(output).benchmarks) {
+    if (!b.error_occurred)
+      times[b.name.split('/')[1]] = b.real_time * scale[b.time_unit];
+  }
   return times;
 }
 
 (async () => {
+  const loadBefore = os.loadavg();
   const server = await web.startServer();
   const {browser, close} = await web.launchBrowser();
   const results = [];
@@ -164,13 +172,20 @@ function nativePasses() {
       let line = `  ${kind.padEnd(6)} ${build.padEnd(8)} ${ms(p.ms)}`;
       if (results[0].build === 'plain')
         line += `  ${(plainMs / p.ms).toFixed(1)} x web plain`;
-      if (native)
+      if (native) {
         line += `, ${(native.plain / p.ms).toFixed(2)} x native plain, ${(p.ms / native.cores).toFixed(2)} x the native cores' time`;
+        if (native.window)
+          line += `, ${(p.ms / native.window).toFixed(2)} x the native window's`;
+      }
       process.stdout.write(`${line}\n`);
     }
   }
-  if (native)
-    process.stdout.write(`native, same run: plain ${ms(native.plain)}, cores ${ms(native.cores)}\n`);
+  if (native) {
+    process.stdout.write(`native, same run: plain ${ms(native.plain)}, cores ${ms(native.cores)}, window ` +
+                         `${native.window ? ms(native.window) : 'not measured (no Xvfb?)'}\n`);
+  }
+  process.stdout.write(`load average before and after: ${loadBefore.map((v) => v.toFixed(1)).join(' ')}; ` +
+                       `${os.loadavg().map((v) => v.toFixed(1)).join(' ')}\n`);
   process.stdout.write('the page\'s thread during that pass:\n');
   for (const kind of ['resize', 'click']) {
     for (const {build, pass} of results) {

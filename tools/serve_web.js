@@ -4,9 +4,12 @@
 // port) until it is stopped, and prints the address on its first line.
 // Every answer carries the headers of a cross-origin isolated page
 // (Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy), which
-// WebAssembly threads need. Only files inside DIRECTORY are served, only to
-// GET and HEAD (any other method, CONNECT included, is answered 405); nothing
-// is cached. A file-system call that fails (a file renamed or removed while
+// WebAssembly threads need. Only files inside DIRECTORY are served (a
+// symbolic link that leads out of it is not), only to GET and HEAD (any
+// other method, CONNECT included, is answered 405), and only to a request
+// for this server by its own name, 127.0.0.1:PORT or localhost:PORT: any
+// other Host, as a page of another site whose name a resolver points here
+// sends, is answered 421. Nothing is cached. A file-system call that fails (a file renamed or removed while
 // it is being served, say) answers that one request, 404 or 500, and the
 // server goes on.
 'use strict';
@@ -96,8 +99,19 @@ function fileFor(url) {
   return fs.statSync(file).isFile() ? file : null;
 }
 
+// The names by which a browser on this machine asks for this server.
+function ownHost(host) {
+  const port = server.address().port;
+  return typeof host === 'string' &&
+         [`127.0.0.1:${port}`, `localhost:${port}`].includes(host.toLowerCase());
+}
+
 function serve(request, response) {
   const head = request.method === 'HEAD';
+  if (!ownHost(request.headers.host)) {
+    answer(response, 421, 'text/plain', Buffer.from('Not this server: ask for 127.0.0.1 or localhost\n'), head);
+    return;
+  }
   if (request.method !== 'GET' && !head) {
     answer(response, 405, 'text/plain', Buffer.from('Only GET and HEAD\n'), false, {Allow: Allowed});
     return;

@@ -137,6 +137,13 @@ struct PresentTarget {
     int bandRows;
 };
 
+// Whether the first present at a new size costs the window system buffers
+// of that size, far more than another present: the surface then makes it at
+// a render pass's first look, while the workers compute the columns ahead.
+// Where it costs no more (a canvas, whose own thread is the pass's slower
+// side), the pass's presents come as they fall due.
+extern const bool BackendNewSizeCostsBuffers;
+
 // The place for a present of `changed` (inside the client area of width x
 // height pixels, never empty). False when nothing can be shown now (no
 // window, a row wider than the backend's stage).

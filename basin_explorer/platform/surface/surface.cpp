@@ -227,12 +227,12 @@ void presentIfFrameDue()
     surface.pixelCallsBefore += surface.intervalCalls + 1;
     surface.intervalCalls = ClockCheckInterval - 1;
     surface.callsToClockCheck = surface.intervalCalls;
-    // The first present at a new size costs the window system its new
-    // buffers (at 4K some 30 ms more than another present of the whole
-    // client area): it goes at the pass's first look, while the workers
-    // compute the columns ahead, rather than after a frame of the pass,
-    // when they would have little left to do meanwhile.
-    if (surface.presentation.newSize || changesHaveWaited())
+    // The first present at a new size may cost the window system its new
+    // buffers (X11's at 4K some 30 ms more than another present of the
+    // whole client area): it goes at the pass's first look, while the
+    // workers compute the columns ahead, rather than after a frame of the
+    // pass, when they would have little left to do meanwhile.
+    if ((BackendNewSizeCostsBuffers && surface.presentation.newSize) || changesHaveWaited())
         presentNow();
     return result;
 }

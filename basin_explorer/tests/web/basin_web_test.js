@@ -74,10 +74,12 @@ async function onPage(build, viewport, body) {
 describe('basin_explorer in the browser', () => {
   // The page picks the threaded build where it is cross-origin isolated, as
   // tools/serve_web.js makes it; the other two are asked for by name.
+  // The header names the build; the threaded one's pool has a worker for
+  // each core but the page's own.
   const builds = [
-    {name: 'the page\'s choice', query: '', build: 'threads'},
-    {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd'},
-    {name: 'the plain kernel', query: 'plain', build: 'plain'},
+    {name: 'the page\'s choice', query: '', build: 'threads', header: (cores) => `threads, ${cores - 1} workers`},
+    {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd', header: () => 'SIMD'},
+    {name: 'the plain kernel', query: 'plain', build: 'plain', header: () => 'plain'},
   ];
   for (const b of builds) {
     test(`${b.name}: start-up, left click, right click and resize show the render pass's pictures`, async () => {
@@ -85,6 +87,11 @@ describe('basin_explorer in the browser', () => {
         assert.equal(start.build, b.build);
         assert.deepEqual(start.backing, [292, 275], 'the client area of a 300 x 300 window');
         assert.equal(await page.title(), 'Orbelin1');
+        const named = `basin_explorer (${b.header(await page.evaluate(() => navigator.hardwareConcurrency))}):`;
+        await page.waitForFunction((text) => document.querySelector('header').textContent.includes(text),
+                                   {timeout: 10000}, named)
+            .catch(async () => assert.fail(`the header "${await page.$eval('header', (e) => e.textContent)}" ` +
+                                           `does not name the build: "${named}"`));
         await expectCanvas(page, start, [], 'start-up');
 
         const clicks = [];
@@ -142,8 +149,51 @@ describe('basin_explorer in the browser', () => {
     });
   }
 
+  // Every zoom level that Chromium offers, on screens of ratio 1, 1.25, 1.5
+  // and 2: devicePixelRatio is their product as the browser holds it, in
+  // single precision (0.8999999761581421 at 90 %). At each the screen must
+  // show the canvas one to one, at start-up and after a click at a device
+  // pixel, and after a resize: a backing store of the right size that the
+  // browser resamples shows up in the screenshot.
+  const zoomFactors = [0.25, 1 / 3, 0.5, 2 / 3, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5];
+  const zooms = [];
+  for (const screen of [1, 1.25, 1.5, 2]) {
+    for (const factor of zoomFactors) {
+      // The screens of higher density at the levels most used on them.
+      if (screen === 1 || (factor >= 0.5 && factor <= 2))
+        zooms.push({screen, factor, ratio: Math.fround(screen * factor)});
+    }
+  }
+  test(`at every zoom level, on screens of ratio 1 to 2, the screen shows the canvas one to one`, async () => {
+    const failures = [];
+    for (const z of zooms) {
+      const caption = `screen ${z.screen}, zoom ${Math.round(z.factor * 100)} % (ratio ${z.ratio})`;
+      const viewport = {width: 800, height: 600, deviceScaleFactor: z.ratio};
+      try {
+        await onPage('', viewport, async (page, start) => {
+          assert.equal(start.ratio, z.ratio, `${caption}: devicePixelRatio`);
+          await expectCanvas(page, start, [], `${caption}, start-up`);
+          const [width, height] = start.backing;
+          const clicks = [await clickCanvas(page, start, 'left', Math.floor(width * 0.7), Math.floor(height * 0.3))];
+          const clicked = await settled(page, start.waits);
+          await expectCanvas(page, clicked, clicks, `${caption}, after a click`);
+          // The canvas then fills its container, as much of it as shows
+          // one to one.
+          await page.setViewport({...viewport, width: 611, height: 457});
+          const resized = await settled(page, clicked.waits);
+          assert.notDeepEqual(resized.backing, clicked.backing, `${caption}: a new size after the resize`);
+          await expectCanvas(page, resized, clicks, `${caption}, after a resize`);
+        });
+      } catch (error) {
+        failures.push(error.message.split('\n')[0]);
+      }
+    }
+    assert.deepEqual(failures, [], `${failures.length} of ${zooms.length} zoom levels`);
+  });
+
   // A phone: touch input, device pixels, the page's own viewport.
-  test('touch: a tap zooms in, a long press and a tap of two fingers zoom out, a drag is no click; ' +
+  test('touch: a tap or a short press zooms in, a long press and a tap of two fingers zoom out; a drag, ' +
+       'a slow one too, a press held after moving and a cancelled touch are no click; ' +
        'the page neither scrolls nor zooms', async () => {
     await onPage('', {width: 390, height: 700, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
                  async (page, start) => {
@@ -172,6 +222,35 @@ describe('basin_explorer in the browser', () => {
           await touch('touchStart', [p]);
           for (let step = 1; step <= 4; ++step)
             await touch('touchMove', [{x: p.x + 20 * step, y: p.y + 30 * step}]);
+          await touch('touchEnd', []);
+        }},
+        // Each move within the slop, all of them well beyond it: the
+        // distance counts from the press.
+        {name: 'a slow drag', zoom: null, at: [150, 300], act: async (p) => {
+          await touch('touchStart', [p]);
+          for (let step = 1; step <= 12; ++step) {
+            await pause(60);
+            await touch('touchMove', [{x: p.x + 3 * step, y: p.y}]);
+          }
+          await touch('touchEnd', []);
+        }},
+        // A finger that has moved beyond the slop and then stays still is
+        // no long press either.
+        {name: 'a press held after moving away', zoom: null, at: [400, 150], act: async (p) => {
+          await touch('touchStart', [p]);
+          await touch('touchMove', [{x: p.x + 20, y: p.y + 10}]);
+          await pause(800);
+          await touch('touchEnd', []);
+        }},
+        {name: 'a touch the browser cancels', zoom: null, at: [250, 450], act: async (p) => {
+          await touch('touchStart', [p]);
+          await pause(100);
+          await touch('touchCancel', []);
+        }},
+        // Held for less than a long press: a tap.
+        {name: 'a press shorter than a long one', zoom: 'in', button: 0, at: [350, 250], act: async (p) => {
+          await touch('touchStart', [p]);
+          await pause(300);
           await touch('touchEnd', []);
         }},
         {name: 'a second tap', zoom: 'in', button: 0, at: [50, 500], act: async (p) => {

@@ -4,7 +4,10 @@
 // so that the threaded build runs and shows the render pass's picture; where
 // the browser offers no service worker, the page must run the SIMD build on
 // its own thread, as it did before, and so must a page that the worker
-// could not isolate, after one reload and no more.
+// could not isolate, after one reload and no more. Every later navigation
+// (the browser's reload, one that bypasses the cache and so the worker, away
+// and back, a second tab) must end with the program running again, at most
+// one reload of the page's own later, the worker's page isolated.
 //
 // node static_host_web_test.js EXPECTED_PICTURE_TOOL
 'use strict';
@@ -63,16 +66,37 @@ const cases = [
    bypassed: true, isolated: false, build: 'simd', loads: 2},
 ];
 
+// The page's main-frame navigations from now on.
+function countLoads(page) {
+  const counted = {loads: 0};
+  page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame())
+      ++counted.loads;
+  });
+  return counted;
+}
+
+// A fresh page in a context of its own (no service worker of an earlier
+// case); body(context, page) runs with the console in a failure's message.
+async function inNewContext(body) {
+  const context = await browser.browser.createBrowserContext();
+  const page = await context.newPage();
+  const log = web.recordConsole(page);
+  try {
+    await page.setViewport({width: 800, height: 600, deviceScaleFactor: 1});
+    await body(context, page, log);
+  } catch (error) {
+    error.message += `\n${log.join('\n')}`;
+    throw error;
+  } finally {
+    await context.close();
+  }
+}
+
 for (const c of cases) {
   test(`a static server without isolation headers: ${c.name}`, async () => {
-    // A context of its own: no service worker of an earlier case.
-    const context = await browser.browser.createBrowserContext();
-    const page = await context.newPage();
-    const log = web.recordConsole(page);
-    try {
-      await page.setViewport({width: 800, height: 600, deviceScaleFactor: 1});
-      let loads = 0;
-      page.on('load', () => ++loads);
+    await inNewContext(async (context, page) => {
+      const counted = countLoads(page);
       if (!c.workers)
         await page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
       if (c.bypassed)
@@ -82,13 +106,61 @@ for (const c of cases) {
       const state = await settled(page, 0);
       assert.equal(await page.evaluate(() => crossOriginIsolated), c.isolated);
       assert.equal(state.build, c.build);
-      assert.equal(loads, c.loads, 'page loads');
+      assert.equal(counted.loads, c.loads, 'page loads');
       await expectCanvas(page, state, [], 'start-up');
-    } catch (error) {
-      error.message += `\n${log.join('\n')}`;
-      throw error;
-    } finally {
-      await context.close();
-    }
+    });
+  });
+}
+
+// After a first visit that the worker isolated: each way back to the page.
+// `before` leads up to it, `go` takes it and gives the page that shows the
+// program; `loads` counts that page's loads from `go` on.
+const reload = (options) => async (context, page) => {
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Page.reload', options);
+  return page;
+};
+const navigations = [
+  {name: 'the browser\'s reload', loads: 1, go: reload({})},
+  // It passes the worker by: one reload of the page's own brings it back.
+  {name: 'a reload that bypasses the cache', loads: 2, go: reload({ignoreCache: true})},
+  {name: 'away and back', loads: 1,
+   before: (context, page) => page.goto(`${url}index.html`),
+   go: async (context, page) => { await page.goBack(); return page; }},
+  // Back to the blank page before the first visit, and forward again.
+  {name: 'back and forward', loads: 1,
+   before: (context, page) => page.goBack(),
+   go: async (context, page) => { await page.goForward(); return page; }},
+  {name: 'a second tab', loads: 1, tab: true,
+   go: async (context) => {
+     const tab = await context.newPage();
+     await tab.setViewport({width: 800, height: 600, deviceScaleFactor: 1});
+     tab.counted = countLoads(tab);
+     await tab.goto(`${url}basin_explorer.html`);
+     return tab;
+   }},
+];
+
+for (const n of navigations) {
+  test(`a static server without isolation headers, after the first visit: ${n.name} runs the threads again`, async () => {
+    await inNewContext(async (context, page) => {
+      await page.goto(`${url}basin_explorer.html`);
+      assert.equal((await settled(page, 0)).build, 'threads', 'the first visit');
+      if (n.before)
+        await n.before(context, page);
+      // A document other than the one shown now, once it runs the program.
+      const shown = await page.evaluate(() => performance.timeOrigin);
+      const counted = countLoads(page);
+      const target = await n.go(context, page);
+      await target.waitForFunction((t) => {
+        const basin = window.Module && Module.basinWeb;
+        return performance.timeOrigin !== t && basin && basin.waits > 0;
+      }, {timeout: 60000, polling: 20}, n.tab ? 0 : shown);
+      const state = await settled(target, 0);
+      assert.equal(await target.evaluate(() => crossOriginIsolated), true);
+      assert.equal(state.build, 'threads');
+      assert.equal((n.tab ? target.counted : counted).loads, n.loads, 'page loads');
+      await expectCanvas(target, state, [], 'start-up');
+    });
   });
 }

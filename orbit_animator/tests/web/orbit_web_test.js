@@ -122,36 +122,54 @@ function halved(picture) {
   return {white, whites, devicePixels, others};
 }
 
-test('at devicePixelRatio 2 the points are single device pixels of the same field', async () => {
-  const server = await web.startServer();
-  const {browser, close} = await web.launchBrowser();
-  try {
-    const page = await browser.newPage();
-    const log = web.recordConsole(page);
-    await page.setViewport({width: 600, height: 600, deviceScaleFactor: 2});
-    await page.goto(`${server.url}orbit_animator.html`);
-    const size = await page.$eval('#canvas', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
-    assert.deepEqual(size, [2 * Side, 2 * Side, Side], 'a drawing buffer of 1000 x 1000 for 500 CSS pixels');
-    let picture = null;
-    let field = {whites: 0};
-    const began = Date.now();
-    while (field.whites < 1000 && Date.now() - began < 20000) {
-      ({picture} = await web.elementPixels(page, '#canvas'));
-      field = halved(picture);
-    }
-    assert.deepEqual([picture.width, picture.height], [2 * Side, 2 * Side]);
-    assert.ok(field.whites >= 1000, `no frame appeared\n${log.join('\n')}`);
-    const match = matchField(field.white);
-    const caption = `best match at kick ${match.kick}, similarity ${match.best}, next best ${match.second}`;
-    process.stdout.write(`# at ratio 2: ${caption}; ${field.devicePixels} white device pixels in ${field.whites} pixels\n`);
-    assert.equal(field.others, 0, `${caption}: pixels that are neither black nor white`);
-    assert.ok(match.best > 0.9 && match.second < match.best - 0.2, caption);
-    // Drawn at 500 x 500 and scaled up, every white pixel would be four
-    // white (or blurred) device pixels; drawn in device pixels, the points
-    // of an orbit's curve cover about two of each four.
-    assert.ok(field.devicePixels < 3 * field.whites, `${field.devicePixels} white device pixels in ${field.whites} pixels`);
-  } finally {
-    await close();
-    server.stop();
+// At devicePixelRatio 2 the canvas's drawing buffer is 1000 x 1000 device
+// pixels for its 500 CSS pixels, and its points single device pixels of the
+// orbit field.
+async function expectDevicePixels(page, log) {
+  let picture = null;
+  let field = {whites: 0};
+  const began = Date.now();
+  while (field.whites < 1000 && Date.now() - began < 20000) {
+    ({picture} = await web.elementPixels(page, '#canvas'));
+    field = halved(picture);
   }
-});
+  assert.deepEqual([picture.width, picture.height], [2 * Side, 2 * Side]);
+  assert.ok(field.whites >= 1000, `no frame appeared\n${log.join('\n')}`);
+  // Read once the program draws: the page's load does not wait for the
+  // module, and until it runs the canvas keeps the page's 500 x 500.
+  const size = await page.$eval('#canvas', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
+  assert.deepEqual(size, [2 * Side, 2 * Side, Side], 'a drawing buffer of 1000 x 1000 for 500 CSS pixels');
+  const match = matchField(field.white);
+  const caption = `best match at kick ${match.kick}, similarity ${match.best}, next best ${match.second}`;
+  process.stdout.write(`# at ratio 2: ${caption}; ${field.devicePixels} white device pixels in ${field.whites} pixels\n`);
+  assert.equal(field.others, 0, `${caption}: pixels that are neither black nor white`);
+  assert.ok(match.best > 0.9 && match.second < match.best - 0.2, caption);
+  // Drawn at 500 x 500 and scaled up, every white pixel would be four
+  // white (or blurred) device pixels; drawn in device pixels, the points
+  // of an orbit's curve cover about two of each four.
+  assert.ok(field.devicePixels < 3 * field.whites, `${field.devicePixels} white device pixels in ${field.whites} pixels`);
+}
+
+// From the start at ratio 2, and at ratio 1 first and 2 later, as a zoom
+// or a move to another screen gives it.
+for (const ratios of [[2], [1, 2]]) {
+  test(`at devicePixelRatio ${ratios.join(', then ')} the points are single device pixels of the same field`, async () => {
+    const server = await web.startServer();
+    const {browser, close} = await web.launchBrowser();
+    try {
+      const page = await browser.newPage();
+      const log = web.recordConsole(page);
+      await page.setViewport({width: 600, height: 600, deviceScaleFactor: ratios[0]});
+      await page.goto(`${server.url}orbit_animator.html`);
+      if (ratios.length > 1) {
+        await page.waitForFunction((side) => document.getElementById('canvas').width === side,
+                                   {timeout: 20000}, Side);
+        await page.setViewport({width: 600, height: 600, deviceScaleFactor: ratios[1]});
+      }
+      await expectDevicePixels(page, log);
+    } finally {
+      await close();
+      server.stop();
+    }
+  });
+}

@@ -181,6 +181,22 @@ async function devicePixels(page, box, ratio) {
   return decodePng(Buffer.from(png));
 }
 
+// The same box read from a shot of the whole viewport, which holds the
+// screen's pixels one to one at any ratio: a clipped shot whose corner falls
+// between two device pixels, as at most zoom levels, is resampled by the
+// capture itself. The box must lie inside the viewport.
+async function viewportDevicePixels(page, box) {
+  const shot = decodePng(Buffer.from(await page.screenshot({type: 'png', captureBeyondViewport: false})));
+  if (box.left < 0 || box.top < 0 || box.left + box.width > shot.width || box.top + box.height > shot.height)
+    throw new Error(`the box ${JSON.stringify(box)} is not inside the viewport's ${shot.width} x ${shot.height} pixels`);
+  const rgba = Buffer.alloc(box.width * box.height * 4);
+  for (let y = 0; y < box.height; ++y) {
+    const from = 4 * ((box.top + y) * shot.width + box.left);
+    shot.rgba.copy(rgba, 4 * y * box.width, from, from + 4 * box.width);
+  }
+  return {width: box.width, height: box.height, rgba};
+}
+
 // The first pixel where two RGBA pictures of one width differ, or null.
 function firstDifference(actual, expected, width) {
   if (actual.length !== expected.length)
@@ -197,5 +213,5 @@ function firstDifference(actual, expected, width) {
 
 module.exports = {
   SourceDir, requireBrowser, startServer, launchBrowser, shareServerAndBrowser, recordConsole,
-  decodePng, elementPixels, devicePixels, firstDifference,
+  decodePng, elementPixels, devicePixels, viewportDevicePixels, firstDifference,
 };

@@ -192,6 +192,8 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
     return true;
 }
 
+const bool BackendNewSizeCostsBuffers = true;
+
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
     *target = {};

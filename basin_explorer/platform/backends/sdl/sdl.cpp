@@ -505,6 +505,8 @@ void backendGiveBack(int width, int height)
         waylandGiveBack(width, height);
 }
 
+const bool BackendNewSizeCostsBuffers = true;
+
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
     *target = {};

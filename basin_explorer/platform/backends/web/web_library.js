@@ -64,48 +64,81 @@ mergeInto(LibraryManager.library, {
     };
 
     web.ratio = function() { return window.devicePixelRatio || 1; };
-    // The canvas's size in device pixels: the window's size asked for, in
-    // CSS pixels, until the browser window is first resized, then its whole
-    // container. Its CSS size is then set to that many device pixels, so that
-    // the browser shows its pixels one to one, without scaling them. The
-    // browser lays the page out in 1/64 of a CSS pixel, and shows a canvas
-    // whose size falls between two such steps a pixel short or stretched:
-    // the size in device pixels is the largest, up to the one asked for,
-    // whose CSS size is a whole number of steps (at ratio 1.5 a multiple of
-    // 3 pixels; at ratios 1 and 2 any).
+    // The canvas's place and size, so that the browser shows its pixels one
+    // to one. The browser lays the page out in steps of 1/64 of a CSS
+    // pixel, but puts the canvas's layer at a whole CSS pixel, gives it a
+    // whole number of them and scales what it shows by the ratio. The ratio
+    // is held in single precision, while the zoom levels and screens stand
+    // for fractions of small numbers, p/q (110 % is 11/10, 175 % on a
+    // screen of 1.25 is 35/16): the canvas's corner is a whole CSS pixel
+    // that is a whole device pixel, a multiple of q, and its size in device
+    // pixels a multiple of p, q/p times as many CSS pixels. Its size is the
+    // largest such up to the window's size asked for, in CSS pixels, until
+    // the browser window is first resized, then up to what its container
+    // holds right of and below the corner. A ratio that is no such fraction
+    // gets the nearest whole pixels.
     var asked = {width: width, height: height};
     var fill = false;
     web.deviceWidth = 0;
     web.deviceHeight = 0;
-    function exactSize(pixels, ratio) {
-        for (var d = pixels; d > 0 && d > pixels - 64; --d) {
-            var steps = d / ratio * 64;
-            if (Math.abs(steps - Math.round(steps)) < 1e-6)
-                return d;
+    function ratioFraction(ratio) {
+        for (var q = 1; q <= 64; ++q) {
+            var p = Math.round(ratio * q);
+            if (p > 0 && Math.abs(ratio * q - p) <= ratio * q * 1e-6)
+                return {p: p, q: q};
         }
-        return Math.max(0, pixels);
+        return null;
+    }
+    // The first whole CSS pixel from `from` on (the container's edge, in
+    // CSS pixels) that is a whole device pixel.
+    function cornerFrom(from, ratio, fraction) {
+        var x = Math.ceil(from - 1e-6);
+        if (fraction)
+            return Math.ceil(x / fraction.q) * fraction.q;
+        for (var k = 0; k < 64; ++k) {
+            if (Math.abs(x * ratio - Math.round(x * ratio)) < 1e-3)
+                return x;
+            ++x;
+        }
+        return Math.ceil(from - 1e-6);
+    }
+    // At most `pixels` device pixels, and their CSS size.
+    function exactSize(pixels, ratio, fraction) {
+        if (pixels <= 0)
+            return {device: 0, css: 0};
+        if (!fraction)
+            return {device: pixels, css: pixels / ratio};
+        var device = Math.floor(pixels / fraction.p) * fraction.p;
+        return {device: device, css: device / fraction.p * fraction.q};
     }
     function layOut() {
         var ratio = web.ratio();
+        var fraction = ratioFraction(ratio);
+        var area = canvas.parentElement.getBoundingClientRect();
+        var left = cornerFrom(area.left + window.scrollX, ratio, fraction);
+        var top = cornerFrom(area.top + window.scrollY, ratio, fraction);
+        var offsetLeft = left - (area.left + window.scrollX);
+        var offsetTop = top - (area.top + window.scrollY);
         var w;
         var h;
         if (fill) {
-            var area = canvas.parentElement.getBoundingClientRect();
             // What fits: a hair more than the product, as floating point may
             // round it, does not count as one more pixel.
-            w = Math.floor(area.width * ratio + 1e-6);
-            h = Math.floor(area.height * ratio + 1e-6);
+            w = Math.floor((area.width - offsetLeft) * ratio + 1e-6);
+            h = Math.floor((area.height - offsetTop) * ratio + 1e-6);
         } else {
             w = Math.round(asked.width * ratio);
             h = Math.round(asked.height * ratio);
         }
-        w = exactSize(w, ratio);
-        h = exactSize(h, ratio);
-        if (w != web.deviceWidth || h != web.deviceHeight || ratio != web.laidOutAt) {
-            canvas.style.width = w / ratio + 'px';
-            canvas.style.height = h / ratio + 'px';
-            web.deviceWidth = w;
-            web.deviceHeight = h;
+        var across = exactSize(w, ratio, fraction);
+        var down = exactSize(h, ratio, fraction);
+        canvas.style.left = offsetLeft + 'px';
+        canvas.style.top = offsetTop + 'px';
+        if (across.device != web.deviceWidth || down.device != web.deviceHeight || ratio != web.laidOutAt) {
+            canvas.style.width = across.css + 'px';
+            canvas.style.height = down.css + 'px';
+            web.deviceWidth = across.device;
+            web.deviceHeight = down.device;
             web.laidOutAt = ratio;
         }
     }

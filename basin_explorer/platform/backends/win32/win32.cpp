@@ -35,6 +35,8 @@ void backendPresentInto(HWND window)
     presenter.window = window;
 }
 
+const bool BackendNewSizeCostsBuffers = true;
+
 bool backendPresentTarget(int, int, RECT changed, PresentTarget* target)
 {
     const int areaWidth = changed.right - changed.left;

@@ -248,12 +248,20 @@ void noteWaylandWindow(void* display, void* surface)
 }
 
 // SDL stops reading a connection that has failed and queues SDL_QUIT; the
-// program would go on with a window nobody sees.
+// program would go on with a window nobody sees. Also called straight after
+// every read of this side's own queues: one that finds the connection
+// failed may leave events of SDL's queue undispatched, and SDL's decorations
+// (libdecor) then spin for ever, since libwayland-client neither dispatches
+// on a failed connection nor reads while that queue holds events. A flush
+// that finds the socket closed counts as well, so that the first present
+// after the compositor's end tells of it.
 void endIfWaylandLost()
 {
     if (!wayland.display)
         return;
-    const int error = wl_display_get_error(wayland.display);
+    int error = wl_display_get_error(wayland.display);
+    if (error == 0)
+        error = waylandShmLost();
     if (error == 0)
         return;
     std::fprintf(stderr, "%s: %s \"%s\" (%s)\n", program_invocation_short_name,
@@ -271,13 +279,16 @@ const char* prepareWaylandPath()
     // Without a pointer of its own the pointer's place is SDL's, in whole
     // units of the compositor's.
     waylandPointerOpen(wayland.display, wayland.surface);
+    endIfWaylandLost();
     return nullptr;
 }
 
 bool waylandPresentTarget(int width, int height, RECT area, PresentTarget* target)
 {
     endIfWaylandLost();
-    return waylandShmTarget(width, height, pixelsPerPoint(), area, target);
+    const bool found = waylandShmTarget(width, height, pixelsPerPoint(), area, target);
+    endIfWaylandLost();
+    return found;
 }
 
 // The one band is all of the area, written into the buffer itself.
@@ -298,13 +309,16 @@ void waylandGiveBack(int width, int height)
 void showWaylandWindow(bool shown)
 {
     waylandShmShown(shown);
+    endIfWaylandLost();
 }
 
 bool waylandPointerPos(POINT* pixel)
 {
     int x = 0;
     int y = 0;
-    if (!waylandPointerPixel(pixelsPerPoint(), &x, &y))
+    const bool over = waylandPointerPixel(pixelsPerPoint(), &x, &y);
+    endIfWaylandLost();
+    if (!over)
         return false;
     *pixel = {x, y};
     return true;

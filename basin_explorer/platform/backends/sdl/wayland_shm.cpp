@@ -36,6 +36,7 @@
 #include <time.h>
 #include <wayland-client.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -91,6 +92,7 @@ struct Shm {
     Backdrop backdrop;
     bool shown;
     unsigned long commits;
+    int lost; // why the last flush failed, once one has; 0 before
 };
 
 Shm shm;
@@ -151,6 +153,19 @@ long millisecondsSince(const timespec& start)
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// Sends what is queued. False when the connection has failed: a full socket
+// (EAGAIN) is no failure, what did not go goes with the next flush.
+// libwayland-client does not make a closed socket (EPIPE) the display's
+// error, only a read that finds it closed: the reason is kept in shm.lost.
+bool flush()
+{
+    if (wl_display_flush(shm.display) >= 0 || errno == EAGAIN)
+        return true;
+    if (shm.lost == 0)
+        shm.lost = errno;
+    return false;
+}
+
 // Sends what is queued, reads what the compositor has sent, waiting up to
 // `milliseconds` for it, and runs this unit's handlers of it. False when the
 // connection has failed.
@@ -159,7 +174,10 @@ bool readEvents(int milliseconds)
     while (wl_display_prepare_read_queue(shm.display, shm.queue) != 0)
         if (wl_display_dispatch_queue_pending(shm.display, shm.queue) < 0)
             return false;
-    wl_display_flush(shm.display);
+    if (!flush()) {
+        wl_display_cancel_read(shm.display);
+        return false;
+    }
     pollfd ready = {wl_display_get_fd(shm.display), POLLIN, 0};
     if (poll(&ready, 1, milliseconds) > 0) {
         if (wl_display_read_events(shm.display) < 0)
@@ -391,7 +409,7 @@ void waylandShmShown(bool shown)
     if (shown && shm.surface && shm.front >= 0) {
         const Buffer& b = shm.buffers[shm.front];
         commitWindow(b.width, b.height);
-        wl_display_flush(shm.display);
+        flush();
     }
 }
 
@@ -472,7 +490,7 @@ void waylandShmPut()
             other.stale = unite(other.stale, area);
     shm.front = int(&b - shm.buffers);
     commitWindow(b.width, b.height);
-    wl_display_flush(shm.display);
+    flush();
 }
 
 void waylandShmGiveBack(int width, int height)
@@ -545,5 +563,10 @@ void waylandShmGiveBack(int width, int height)
             wl_surface_commit(shm.window);
         }
     }
-    wl_display_flush(shm.display);
+    flush();
+}
+
+int waylandShmLost()
+{
+    return shm.lost;
 }

@@ -41,3 +41,7 @@ void waylandShmPut();
 // memory of buffers of larger sizes goes back to the system (the picture
 // shown moves into a buffer of this size).
 void waylandShmGiveBack(int width, int height);
+// Why a flush of this unit's found the connection gone (EPIPE where the
+// compositor has closed it), else 0. libwayland-client makes only a failed
+// read the display's error.
+int waylandShmLost();

@@ -77,7 +77,7 @@ describe('basin_explorer in the browser', () => {
   // The header names the build; the threaded one's pool has a worker for
   // each core but the page's own.
   const builds = [
-    {name: 'the page\'s choice', query: '', build: 'threads', header: (cores) => `threads, ${cores - 1} workers`},
+    {name: 'the page\'s choice', query: '', build: 'threads', header: (cores) => (cores === 2 ? 'threads, 1 worker' : `threads, ${cores - 1} workers`)},
     {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd', header: () => 'SIMD'},
     {name: 'the plain kernel', query: 'plain', build: 'plain', header: () => 'plain'},
   ];

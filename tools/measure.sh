@@ -189,14 +189,14 @@ elif [ ! -f build-web/bin/basin_explorer.html ] || [ ! -d build-web/node/node_mo
     printf 'Skipped: no web build with its browser driver (run tools/build_web.sh "$PWD" first).\n'
 else
     log "measure.sh: web_bench (about half a minute)"
-    node bench/web_bench.js >"$out/web_bench.txt" 2>&1
+    node bench/web_bench.js 11 >"$out/web_bench.txt" 2>&1
     awk '
     function t(x) { return x >= 100 ? sprintf("%.0f ms", x) : x >= 10 ? sprintf("%.1f ms", x) : sprintf("%.2f ms", x) }
     function r(x) { return x < 2 ? sprintf("%.2f ×", x) : sprintf("%.1f ×", x) }
     /^SKIPPED/ { print "Skipped: " substr($0, 10); skip = 1 }
     /^basin_explorer in chromium/ { header = $0 }
     /^the page.s thread/ { accounts = 1; next }
-    /^native, same run:/ { gsub(/,/, ""); nativePlain = $5; nativeCores = $8; next }
+    /^native, same run:/ { gsub(/,/, ""); nativePlain = $5; nativeCores = $8; nativeWindow = $11; next }
     /^  (resize|click) / {
         gsub(/,/, "")
         key = $1 SUBSEP $2
@@ -207,8 +207,8 @@ else
         if (skip || builds == 0) { if (!skip) print "Skipped: web_bench printed no passes (see build/measure/web_bench.txt)."; exit }
         sub(/;.*/, "", header); print header "."
         print ""
-        print "| Build | from a resize | from a click | vs web plain | vs native plain | time vs native `cores` |"
-        print "|---|---|---|---|---|---|"
+        print "| Build | from a resize | from a click | vs web plain | vs native plain | time vs native `cores` | time vs the native window |"
+        print "|---|---|---|---|---|---|---|"
         names["plain"] = "`plain` (one thread, plain kernel)"
         names["simd"] = "`simd` (one thread, two SIMD lanes)"
         names["threads"] = "`threads` (SIMD on worker threads)"
@@ -217,9 +217,10 @@ else
             web = ("resize", "plain") in pass ? r(pass["resize", "plain"] / rs) " / " r(pass["click", "plain"] / cl) : "–"
             nat = nativePlain ? r(nativePlain / rs) " / " r(nativePlain / cl) : "–"
             cor = nativeCores ? r(rs / nativeCores) " / " r(cl / nativeCores) : "–"
-            printf "| %s | %s | %s | %s | %s | %s |\n", (b in names) ? names[b] : b, t(rs), t(cl), web, nat, cor
+            win = nativeWindow ? r(rs / nativeWindow) " / " r(cl / nativeWindow) : "–"
+            printf "| %s | %s | %s | %s | %s | %s | %s |\n", (b in names) ? names[b] : b, t(rs), t(cl), web, nat, cor, win
         }
-        if (nativePlain) printf "| native plain / `cores`, same run | %s / %s | | | | |\n", t(nativePlain), t(nativeCores)
+        if (nativePlain) printf "| native plain / `cores` / window, same run | %s / %s / %s | | | | | |\n", t(nativePlain), t(nativeCores), nativeWindow ? t(nativeWindow) : "–"
         print ""
         print "| The page'"'"'s thread in a pass | presents | copying to the canvas | turns to the browser | wake | the program'"'"'s own work |"
         print "|---|---|---|---|---|---|"

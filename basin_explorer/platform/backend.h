@@ -137,6 +137,24 @@ struct PresentTarget {
     int bandRows;
 };
 
+// The target of a backend that cannot write into the screen's own memory:
+// rows of area's width in `stage` (StagePixels pixels), as many whole rows
+// at a time as it holds. False where area is empty or one of its rows is
+// wider than the stage.
+inline bool stagedTarget(const RECT& area, std::uint32_t* stage, PixelFormat format,
+                         PresentTarget* target)
+{
+    const int width = area.right - area.left;
+    if (width <= 0 || width > StagePixels)
+        return false;
+    target->area = area;
+    target->rows = stage;
+    target->pitch = width * 4;
+    target->format = format;
+    target->bandRows = StagePixels / width;
+    return true;
+}
+
 // Whether the first present at a new size costs the window system buffers
 // of that size, far more than another present: the surface then makes it at
 // a render pass's first look, while the workers compute the columns ahead.

@@ -253,17 +253,10 @@ bool surfacePresentTarget(int width, int height, RECT changed, PresentTarget* ta
         target->bandRows = changed.bottom - changed.top;
         return true;
     }
-    const int areaWidth = changed.right - changed.left;
     if (!p.staged)
         p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
                                                       StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
-    if (!p.staged || areaWidth > StagePixels)
-        return false;
-    target->rows = sdl.stage;
-    target->pitch = areaWidth * 4;
-    target->format = ColorrefPixels;
-    target->bandRows = StagePixels / areaWidth;
-    return true;
+    return p.staged && stagedTarget(changed, sdl.stage, ColorrefPixels, target);
 }
 
 // One band of rows of COLORREFs in `stage` into the window surface, by

@@ -315,13 +315,7 @@ bool xPresentTarget(int width, int height, RECT area, PresentTarget* target)
         target->bandRows = area.bottom - area.top;
         return true;
     }
-    const int areaWidth = area.right - area.left;
-    if (areaWidth > StagePixels)
-        return false;
-    target->rows = sdl.stage;
-    target->pitch = areaWidth * 4;
-    target->bandRows = StagePixels / areaWidth;
-    return true;
+    return stagedTarget(area, sdl.stage, target->format, target);
 }
 
 void xPutBand(const RECT& band)

@@ -39,8 +39,8 @@ const bool BackendNewSizeCostsBuffers = true;
 
 bool backendPresentTarget(int, int, RECT changed, PresentTarget* target)
 {
-    const int areaWidth = changed.right - changed.left;
-    if (!presenter.window || areaWidth <= 0 || areaWidth > StagePixels)
+    *target = {};
+    if (!presenter.window || !stagedTarget(changed, presenter.stage, DibPixels, target))
         return false;
     presenter.context = systemGetDC(presenter.window);
     if (!presenter.context)
@@ -50,12 +50,6 @@ bool backendPresentTarget(int, int, RECT changed, PresentTarget* target)
     presenter.format.bmiHeader.biPlanes = 1;
     presenter.format.bmiHeader.biBitCount = 32;
     presenter.format.bmiHeader.biCompression = BI_RGB;
-    *target = {};
-    target->area = changed;
-    target->rows = presenter.stage;
-    target->pitch = areaWidth * 4;
-    target->format = DibPixels;
-    target->bandRows = StagePixels / areaWidth;
     return true;
 }
 

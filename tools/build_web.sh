@@ -24,5 +24,6 @@ if ! cmp -s "$driver/package-lock.json" "$modules/package-lock.json" ||
    [ ! -d "$modules/node_modules/puppeteer-core" ]; then
     mkdir -p "$modules" &&
         cp "$driver/package.json" "$driver/package-lock.json" "$modules/" &&
-        npm ci --prefix "$modules" --ignore-scripts --no-audit --no-fund || exit 1
+        npm ci --prefix "$modules" --ignore-scripts --no-audit --no-fund \
+            --cache "$modules/cache" --logs-dir "$modules/logs" || exit 1
 fi

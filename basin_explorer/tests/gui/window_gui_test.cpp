@@ -583,7 +583,13 @@ TEST_P(WindowGuiClicks, ClicksZoomAboutThePointer)
         const std::string openbox = pathTo("openbox");
         if (openbox.empty())
             GTEST_SKIP() << "openbox is not installed";
-        windowManager = startProgram(openbox, {}, displayEnvironment(session.display), true);
+        // openbox keeps its log under XDG_CACHE_HOME: the build tree's here,
+        // not the user's.
+        std::vector<std::string> environment = displayEnvironment(session.display);
+        char folder[4096];
+        if (getcwd(folder, sizeof folder))
+            environment.push_back(std::string("XDG_CACHE_HOME=") + folder + "/openbox-cache");
+        windowManager = startProgram(openbox, {}, environment, true);
         for (int k = 0; k < 200 && !windowManagerRuns(x); ++k)
             sleepFor(0.025);
         ASSERT_TRUE(windowManagerRuns(x)) << "openbox did not take the screen";

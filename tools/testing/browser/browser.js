@@ -70,6 +70,10 @@ async function launchBrowser() {
     headless: true,
     userDataDir: profile,
     args,
+    // Chromium keeps its crash reports' settings under XDG_CONFIG_HOME and
+    // GTK its cache under XDG_CACHE_HOME: the profile's folder, not the user's.
+    env: {...process.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, 'config'),
+          XDG_CACHE_HOME: path.join(profile, 'cache')},
     defaultViewport: {width: 800, height: 600, deviceScaleFactor: 1},
   });
   const close = async () => {

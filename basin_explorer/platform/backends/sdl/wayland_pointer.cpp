@@ -8,8 +8,8 @@
 // Implements: the place over the window's surface, on the first seat.
 // Not implemented: other seats, touch (SDL reports it, whole units).
 #include "basin_explorer/platform/backends/sdl/wayland_pointer.h"
+#include "basin_explorer/platform/backends/sdl/wayland_queue.h"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -18,10 +18,7 @@
 namespace {
 
 struct PointerSide {
-    wl_display* display;
-    wl_event_queue* queue;
-    wl_display* wrapper; // the display, on this unit's queue
-    wl_registry* registry;
+    WaylandQueue queue;
     wl_seat* seat;
     wl_pointer* pointer;
     wl_surface* window; // SDL's
@@ -102,23 +99,6 @@ void noteGlobalGone(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener RegistryListener = {noteGlobal, noteGlobalGone};
 
-// Runs the handlers of what has been read from the connection, and of what
-// is there to read without waiting.
-void readEvents()
-{
-    while (wl_display_prepare_read_queue(side.display, side.queue) != 0)
-        if (wl_display_dispatch_queue_pending(side.display, side.queue) < 0)
-            return;
-    pollfd ready = {wl_display_get_fd(side.display), POLLIN, 0};
-    if (poll(&ready, 1, 0) > 0) {
-        if (wl_display_read_events(side.display) < 0)
-            return;
-    } else {
-        wl_display_cancel_read(side.display);
-    }
-    wl_display_dispatch_queue_pending(side.display, side.queue);
-}
-
 } // namespace
 
 int waylandPixelAt(int units, int scale)
@@ -132,20 +112,14 @@ int waylandPixelAt(int units, int scale)
 bool waylandPointerOpen(wl_display* display, wl_surface* window)
 {
     waylandPointerClose();
-    side.display = display;
     side.window = window;
-    side.queue = wl_display_create_queue(display);
-    side.wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    if (!side.queue || !side.wrapper) {
+    if (!waylandQueueOpen(side.queue, display, &RegistryListener)) {
         waylandPointerClose();
         return false;
     }
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(side.wrapper), side.queue);
-    side.registry = wl_display_get_registry(side.wrapper);
-    wl_registry_add_listener(side.registry, &RegistryListener, nullptr);
     // The globals, then the seat's capabilities.
-    if (wl_display_roundtrip_queue(display, side.queue) < 0 ||
-        wl_display_roundtrip_queue(display, side.queue) < 0 || !side.pointer) {
+    if (wl_display_roundtrip_queue(display, side.queue.queue) < 0 ||
+        wl_display_roundtrip_queue(display, side.queue.queue) < 0 || !side.pointer) {
         waylandPointerClose();
         return false;
     }
@@ -160,12 +134,7 @@ void waylandPointerClose()
         wl_seat_release(side.seat);
     else if (side.seat)
         wl_seat_destroy(side.seat);
-    if (side.registry)
-        wl_registry_destroy(side.registry);
-    if (side.wrapper)
-        wl_proxy_wrapper_destroy(side.wrapper);
-    if (side.queue)
-        wl_event_queue_destroy(side.queue);
+    waylandQueueClose(side.queue);
     side = {};
 }
 
@@ -173,7 +142,9 @@ bool waylandPointerPixel(int scale, int* x, int* y)
 {
     if (!side.pointer)
         return false;
-    readEvents();
+    // What is there to read without waiting: the motion up to SDL's last
+    // read of the connection, and any after it.
+    waylandQueueRead(side.queue, 0, nullptr);
     if (!side.over)
         return false;
     *x = waylandPixelAt(side.x, scale);

@@ -31,8 +31,8 @@
 #include "basin_explorer/platform/backends/sdl/wayland_shm.h"
 
 #include "basin_explorer/platform/backends/sdl/wayland_memory.h"
+#include "basin_explorer/platform/backends/sdl/wayland_queue.h"
 
-#include <poll.h>
 #include <time.h>
 #include <wayland-client.h>
 
@@ -71,9 +71,7 @@ struct Backdrop {
 
 struct Shm {
     wl_display* display;
-    wl_event_queue* queue;
-    wl_display* wrapper; // the display, on this unit's queue
-    wl_registry* registry;
+    WaylandQueue queue;
     wl_compositor* compositor;
     wl_subcompositor* subcompositor;
     wl_shm* sharedMemory;
@@ -171,21 +169,7 @@ bool flush()
 // connection has failed.
 bool readEvents(int milliseconds)
 {
-    while (wl_display_prepare_read_queue(shm.display, shm.queue) != 0)
-        if (wl_display_dispatch_queue_pending(shm.display, shm.queue) < 0)
-            return false;
-    if (!flush()) {
-        wl_display_cancel_read(shm.display);
-        return false;
-    }
-    pollfd ready = {wl_display_get_fd(shm.display), POLLIN, 0};
-    if (poll(&ready, 1, milliseconds) > 0) {
-        if (wl_display_read_events(shm.display) < 0)
-            return false;
-    } else {
-        wl_display_cancel_read(shm.display);
-    }
-    return wl_display_dispatch_queue_pending(shm.display, shm.queue) >= 0;
+    return waylandQueueRead(shm.queue, milliseconds, flush);
 }
 
 // The buffer in slot `b` at width x height, a new one where its size was
@@ -334,16 +318,11 @@ const char* waylandShmOpen(wl_display* display, wl_surface* window)
     waylandShmClose();
     shm.display = display;
     shm.window = window;
-    shm.queue = wl_display_create_queue(display);
-    shm.wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    if (!shm.queue || !shm.wrapper) {
+    if (!waylandQueueOpen(shm.queue, display, &RegistryListener)) {
         waylandShmClose();
         return "no event queue could be made on the Wayland connection";
     }
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm.wrapper), shm.queue);
-    shm.registry = wl_display_get_registry(shm.wrapper);
-    wl_registry_add_listener(shm.registry, &RegistryListener, nullptr);
-    if (wl_display_roundtrip_queue(display, shm.queue) < 0) {
+    if (wl_display_roundtrip_queue(display, shm.queue.queue) < 0) {
         waylandShmClose();
         return "the Wayland display stopped answering";
     }
@@ -388,14 +367,7 @@ void waylandShmClose()
         wl_subcompositor_destroy(shm.subcompositor);
     if (shm.compositor)
         wl_compositor_destroy(shm.compositor);
-    if (shm.registry)
-        wl_registry_destroy(shm.registry);
-    if (shm.wrapper)
-        wl_proxy_wrapper_destroy(shm.wrapper);
-    if (shm.display)
-        wl_display_flush(shm.display);
-    if (shm.queue)
-        wl_event_queue_destroy(shm.queue);
+    waylandQueueClose(shm.queue);
     shm = {};
     shm.front = -1;
     shm.writing = -1;

@@ -265,11 +265,8 @@ bool enterColumn(DrawingSlot& slot, int x)
 void clearSurface()
 {
     imageClose();
-    forgetColumns();
-    for (DrawingSlot& slot : surface.slots) {
-        slot = {};
-        slot.columnX = -1;
-    }
+    for (int slot = 0; slot < MaxDeviceContexts; ++slot)
+        surfaceCloseSlot(slot);
     const Presentation kept = surface.presentation;
     surface.presentation = {};
     surface.presentation.writtenLeft = MaxClientWidth;

@@ -13,9 +13,11 @@
 //   default_processing.cpp DefWindowProcA
 //   gdi.cpp                device contexts and brushes: handles and thin calls
 //   errors.cpp             the last error and its texts
+//   wait_windows.cpp       WaitMessage on real Windows: the idle give-back, then
+//                          the system's own wait
 //
-// On Windows only gdi.cpp is built, with the surface and backends/win32:
-// USER32 keeps the window and everything else.
+// On Windows only gdi.cpp and wait_windows.cpp are built, with the surface
+// and backends/win32: USER32 keeps the window and everything else.
 #pragma once
 
 #include "basin_explorer/clock.h"

@@ -78,7 +78,7 @@ const char* isaName(NewtonIsa isa)
 
 void renderPass(benchmark::State& state, Mode mode, Size size)
 {
-    currentView = {0.0f, 0.0f, 1.0f};
+    currentView = InitialView;
     HWND window = headlessWindow(size.width, size.height);
     const NewtonIsa isa = mode.vector ? bestNewtonIsa() : NewtonIsaPlain;
     for (auto _ : state)
@@ -385,14 +385,11 @@ bool estimatedCentre(const RealWindow& w, const Geometry& area, int& x, int& y)
     return (estimate.left + estimate.right) % 2 == 0 && (estimate.top + estimate.bottom) % 2 == 0;
 }
 
-// Sends a press and a release of the button at the estimated client area's
-// centre; returns the moment they went to the server.
-double clickAtCentre(RealWindow& w, const Geometry& area, unsigned button)
+// Sends a press and a release of the button at (x, y) on the screen, the
+// estimated client area's centre; returns the moment they went to the server.
+double clickAt(RealWindow& w, int x, int y, unsigned button)
 {
     Display* display = w.session.connection;
-    int x = 0;
-    int y = 0;
-    estimatedCentre(w, area, x, y);
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
     XTestFakeButtonEvent(display, button, False, CurrentTime);
@@ -470,17 +467,19 @@ void windowPass(benchmark::State& state, WindowKind kind, Size size)
     double compositorSeconds = 0;
     std::vector<std::pair<double, double>> passes; // from the click to the last damage
     for (auto _ : state) {
-        clickAtCentre(w, area, Button1);
+        clickAt(w, x, y, Button1);
         lastDamage(w, 30);
-        const double compositorBefore = processorSeconds(w.weston.compositor.pid);
-        const double clicked = clickAtCentre(w, area, Button3);
+        const bool onWayland = kind == WaylandWindow;
+        const double compositorBefore = onWayland ? processorSeconds(w.weston.compositor.pid) : 0;
+        const double clicked = clickAt(w, x, y, Button3);
         const double finished = lastDamage(w, 30);
         if (finished < 0) {
             state.SkipWithError("the window's picture did not change after a click");
             return;
         }
         state.SetIterationTime(finished - clicked);
-        compositorSeconds += processorSeconds(w.weston.compositor.pid) - compositorBefore;
+        if (onWayland)
+            compositorSeconds += processorSeconds(w.weston.compositor.pid) - compositorBefore;
         passes.push_back({clicked, finished});
     }
     if (kind == WaylandWindow) {

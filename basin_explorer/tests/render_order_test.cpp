@@ -264,7 +264,7 @@ struct Case {
 
 TEST(FastPass, WritesWhatThePlainPassWritesInItsOrder)
 {
-    const ViewState initial = {0.0f, 0.0f, 1.0f};
+    const ViewState initial = InitialView;
     const Case cases[] = {
         {"initial view, 1920 x 1080", initial, 1920, 1080},
         {"initial view, 640 x 480", initial, 640, 480},

@@ -3,7 +3,7 @@
 // service worker must make the page cross-origin isolated after one reload,
 // so that the threaded build runs and shows the render pass's picture; where
 // the browser offers no service worker, the page must run the SIMD build on
-// its own thread, as it did before, and so must a page that the worker
+// its own thread, and so must a page that the worker
 // could not isolate, after one reload and no more. Every later navigation
 // (the browser's reload, one that bypasses the cache and so the worker, away
 // and back, a second tab) must end with the program running again, at most

@@ -199,16 +199,6 @@ bool prepareWine(RealWindow& w)
     return true;
 }
 
-bool anyArea(const Geometry&, const Geometry&)
-{
-    return true;
-}
-
-bool anotherSize(const Geometry& area, const Geometry& before)
-{
-    return area.width != before.width || area.height != before.height;
-}
-
 // weston nested in the session's Xvfb, the program on it, maximised; its
 // client area and weston's X window found. False with the reason otherwise.
 bool openWaylandWindow(RealWindow& w)
@@ -227,9 +217,7 @@ bool openWaylandWindow(RealWindow& w)
         w.failure = "weston's window was not found on the X server";
         return false;
     }
-    // A double click on the caption, which libdecor draws 24 rows high.
-    if (!westonPointerTo(w.weston, first.x + first.width / 2, first.y - 12) ||
-        !xdotool(w.session.display, "click --repeat 2 --delay 80 1")) {
+    if (!westonDoubleClickCaption(w.weston, first)) {
         w.failure = "xdotool failed";
         return false;
     }

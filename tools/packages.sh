@@ -97,7 +97,6 @@ ensureArm64Packages() {
         # The new architecture's package lists.
         aptUpdated=0
     fi
-    echo "Installing missing packages: $missing"
     # shellcheck disable=SC2086
-    aptInstall $missing || { echo "apt-get could not install: $missing" >&2; exit 1; }
+    ensurePackages $missing
 }

@@ -171,6 +171,22 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
     return area;
 }
 
+bool westonDoubleClickCaption(const WestonSession& session, const Geometry& area)
+{
+    return westonPointerTo(session, area.x + area.width / 2, area.y - 12 * session.scale) &&
+           xdotool(session.xDisplay, "click --repeat 2 --delay 80 1");
+}
+
+bool anyArea(const Geometry&, const Geometry&)
+{
+    return true;
+}
+
+bool anotherSize(const Geometry& area, const Geometry& before)
+{
+    return area.width != before.width || area.height != before.height;
+}
+
 bool westonPointerTo(const WestonSession& session, int x, int y)
 {
     // Out past the output's bottom-right corner, then in at the place.

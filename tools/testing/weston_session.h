@@ -58,3 +58,12 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
 // there exactly: weston follows the X pointer by relative motion, but takes
 // the place where it comes in from outside its window as it is.
 bool westonPointerTo(const WestonSession& session, int x, int y);
+// A double click on the caption that libdecor draws above the client area
+// `area` (24 of weston's units high, clicked in its middle row): the window
+// is maximised, or restored. False when xdotool failed.
+bool westonDoubleClickCaption(const WestonSession& session, const Geometry& area);
+
+// For waitForWestonWindow: the first area there is, or one of another size
+// than `before`.
+bool anyArea(const Geometry& area, const Geometry& before);
+bool anotherSize(const Geometry& area, const Geometry& before);

@@ -35,16 +35,6 @@ constexpr double ProgramEndsSeconds = 10;
 constexpr double GivesUpSeconds = 1;
 const char* const Title = "Orbelin1";
 
-bool anyArea(const Geometry&, const Geometry&)
-{
-    return true;
-}
-
-bool anotherSize(const Geometry& area, const Geometry& before)
-{
-    return area.width != before.width || area.height != before.height;
-}
-
 // The display of the nested and headless compositors, as the program's
 // lines name it.
 const char* const NestedDisplay = "Wayland display \"basin-wayland-0\"";
@@ -187,8 +177,7 @@ protected:
         expectNewSize("resize by the compositor");
         expectPicture(view, "after a resize by the compositor");
 
-        ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
-        ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(westonDoubleClickCaption(weston, area));
         expectNewSize("maximise");
         expectPicture(view, "maximised");
     }
@@ -299,8 +288,7 @@ protected:
 
     void toggleMaximised(const char* caption)
     {
-        ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, captionY()));
-        ASSERT_TRUE(xdotool(x.display, "click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(westonDoubleClickCaption(weston, area));
         expectNewSize(caption);
         expectPicture(InitialView, caption);
     }
@@ -416,8 +404,7 @@ protected:
             waitForPictureIn(x.connection, area, InitialView, PictureAppearsSeconds);
         if (first.differing != 0)
             return "start-up picture: " + describe(first);
-        if (duringPass && (!westonPointerTo(weston, area.x + area.width / 2, captionY()) ||
-                           !xdotool(x.display, "click --repeat 2 --delay 80 1")))
+        if (duringPass && !westonDoubleClickCaption(weston, area))
             return "xdotool failed";
         const Geometry before = area;
         if (duringPass)

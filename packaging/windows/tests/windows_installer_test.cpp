@@ -92,14 +92,21 @@ std::string uninstallEntry()
 }
 
 // Whether the machine's registry holds `key` (under HKLM), even empty, as
+// A Windows path or key as a .reg file writes it, every backslash doubled.
+std::string doubledBackslashes(const std::string& text)
+{
+    std::string doubled;
+    for (const char c : text)
+        doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return doubled;
+}
+
 // Wine stored it once its server had ended: system.reg names every key on a
 // line of its own, its backslashes doubled.
 bool registryHas(const std::string& key)
 {
-    std::string stored;
-    for (const char c : key)
-        stored += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return readFile(Prefix + "/system.reg").find("\n[" + stored + "] ") != std::string::npos;
+    return readFile(Prefix + "/system.reg").find("\n[" + doubledBackslashes(key) + "] ") !=
+           std::string::npos;
 }
 
 // What an install left of ours: its files, shortcuts and registry keys;
@@ -130,10 +137,8 @@ std::string listing(const std::string& path)
 // The Add/Remove entry's uninstaller, as the registry holds it.
 std::string uninstallStringFor(const std::string& folder)
 {
-    std::string doubled;
-    for (const char c : folder)
-        doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return "\"UninstallString\"=\"\\\"" + doubled + "\\\\Uninstall.exe\\\"\"";
+    return "\"UninstallString\"=\"\\\"" + doubledBackslashes(folder) +
+           "\\\\Uninstall.exe\\\"\"";
 }
 
 class WindowsInstaller : public ::testing::Test {
@@ -157,14 +162,15 @@ protected:
             endWinePrefix(wine, Prefix);
     }
 
-    int install(const std::string& folder, std::string& said)
+    int install(const std::string& folder, std::string& said, int seconds = 120)
     {
-        return runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + folder + "'", 120, &said);
+        return runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + folder + "'", seconds,
+                            &said);
     }
 
-    int uninstall(const std::string& folder, std::string& said)
+    int uninstall(const std::string& folder, std::string& said, int seconds = 120)
     {
-        return runUnderWine(wine, Prefix, "'" + folder + "\\Uninstall.exe' /S", 120, &said);
+        return runUnderWine(wine, Prefix, "'" + folder + "\\Uninstall.exe' /S", seconds, &said);
     }
 
     // A Windows program run beside the prefix's other processes (a running
@@ -207,8 +213,7 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
     removeTree(InstallPath);
 
     std::string said;
-    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + InstallFolder + "'", 120,
-                           &said),
+    ASSERT_EQ(install(InstallFolder, said),
               0)
         << said;
     for (const InstalledFile& file : installedFiles)
@@ -235,8 +240,7 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
 
     // A second install into the same folder replaces the first: the first
     // one's uninstaller runs in place, and everything is there again.
-    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + InstallFolder + "'", 120,
-                           &said),
+    ASSERT_EQ(install(InstallFolder, said),
               0)
         << "the second install: " << said;
     for (const InstalledFile& file : installedFiles)
@@ -264,8 +268,7 @@ TEST_F(WindowsInstaller, InstallsBothProgramsStartsThemAndUninstallsSilently)
     stopXSession(session);
 
     // The uninstaller runs a copy of itself; runUnderWine waits for it too.
-    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + InstallFolder + "\\Uninstall.exe' /S", 120, &said),
-              0)
+    ASSERT_EQ(uninstall(InstallFolder, said), 0)
         << said;
     for (const InstalledFile& file : installedFiles)
         EXPECT_FALSE(exists(file.path)) << file.what << " is still at " << file.path;
@@ -443,8 +446,7 @@ TEST_F(WindowsInstaller, SilentInstallOverABrokenInstallReplacesItWithoutADialog
     removeTree(InstallPath);
 
     std::string said;
-    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + InstallFolder + "'", 60,
-                           &said),
+    ASSERT_EQ(install(InstallFolder, said, 60),
               0)
         << "the install over the broken one failed (124: it did not end) " << said;
     for (const InstalledFile& file : installedFiles)
@@ -453,7 +455,7 @@ TEST_F(WindowsInstaller, SilentInstallOverABrokenInstallReplacesItWithoutADialog
     const std::string entry = uninstallEntry();
     EXPECT_NE(entry.find(uninstallStringFor(InstallFolder)), std::string::npos) << entry;
 
-    ASSERT_EQ(runUnderWine(wine, Prefix, "'" + InstallFolder + "\\Uninstall.exe' /S", 60, &said), 0)
+    ASSERT_EQ(uninstall(InstallFolder, said, 60), 0)
         << said;
     EXPECT_EQ(leftBehind(), "") << "left behind by the uninstall";
 }

@@ -177,9 +177,16 @@ protected:
         expectNewSize("resize by the compositor");
         expectPicture(view, "after a resize by the compositor");
 
+        toggleMaximised(view, "maximised");
+    }
+
+    // A double click on the caption: the window maximised or restored, with
+    // its picture of `view`.
+    void toggleMaximised(ViewState view, const char* caption)
+    {
         ASSERT_TRUE(westonDoubleClickCaption(weston, area));
-        expectNewSize("maximise");
-        expectPicture(view, "maximised");
+        expectNewSize(caption);
+        expectPicture(view, caption);
     }
 
     XSession x;
@@ -285,13 +292,6 @@ protected:
     const char* screen() const override { return "1960x1200x24"; }
 
     long sharedKilobytes() const { return statusKilobytes(program.pid, "RssShmem"); }
-
-    void toggleMaximised(const char* caption)
-    {
-        ASSERT_TRUE(westonDoubleClickCaption(weston, area));
-        expectNewSize(caption);
-        expectPicture(InitialView, caption);
-    }
 };
 
 TEST_F(WindowWaylandMemory, ShrunkAndIdleTheLargeBuffersGoBack)
@@ -301,13 +301,13 @@ TEST_F(WindowWaylandMemory, ShrunkAndIdleTheLargeBuffersGoBack)
         return;
     expectPicture(InitialView, "start-up");
     const long atStart = sharedKilobytes();
-    toggleMaximised("maximised");
+    toggleMaximised(InitialView, "maximised");
     if (HasFatalFailure())
         return;
     ASSERT_EQ(area.width, 1920);
     const long large = sharedKilobytes();
     EXPECT_GE(large - atStart, 1920 * 1080 * 4 / 1024) << "one buffer of the large size";
-    toggleMaximised("restored");
+    toggleMaximised(InitialView, "restored");
     if (HasFatalFailure())
         return;
     constexpr long Slack = 6 * 1024;

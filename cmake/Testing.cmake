@@ -4,6 +4,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The command that runs a target program in a cross build, as one string for
+# scripts and launchers; empty in a native build.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " EmulatorCommand)
+
 # add_unit_test(NAME source... LIBS lib...): one GoogleTest executable,
 # registered with CTest under the label "unit" (the set the asan build runs).
 # A cross build runs them under its emulator, less the cases that emulation
@@ -56,8 +60,7 @@ function(add_program_test name)
   endif()
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-  set(defines ${ARG_DEFINES} "TARGET_EMULATOR=\"${emulator}\"")
+  set(defines ${ARG_DEFINES} "TARGET_EMULATOR=\"${EmulatorCommand}\"")
   foreach(program IN LISTS ARG_PROGRAMS)
     string(TOUPPER ${program} macro)
     if(CMAKE_CROSSCOMPILING)
@@ -94,9 +97,8 @@ function(emulated_program_launcher program variable)
   set(launcher ${CMAKE_BINARY_DIR}/emulated/${program})
   get_property(made GLOBAL PROPERTY VisualisersEmulatedLaunchers)
   if(NOT program IN_LIST made)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
     file(GENERATE OUTPUT ${launcher}
-         CONTENT "#!/bin/sh\nexec ${emulator} '$<TARGET_FILE:${program}>' \"$@\"\n"
+         CONTENT "#!/bin/sh\nexec ${EmulatorCommand} '$<TARGET_FILE:${program}>' \"$@\"\n"
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                           WORLD_READ WORLD_EXECUTE)
     set_property(GLOBAL APPEND PROPERTY VisualisersEmulatedLaunchers ${program})

@@ -234,7 +234,11 @@ server.on('connect', (request, socket) => {
   socket.on('error', () => {});
   socket.end(`${lines.join('\r\n')}\r\n\r\n${body}`);
 });
-server.on('error', (error) => fail(error.message));
+server.on('error', (error) => {
+  if (error.code === 'EADDRINUSE')
+    fail(`port ${portText} on 127.0.0.1 is taken by another program; choose another port (0 picks a free one)`);
+  fail(error.message);
+});
 server.listen(Number(portText), '127.0.0.1', () => {
   process.stdout.write(`Serving ${rootDir} on http://127.0.0.1:${server.address().port}/\n`);
 });

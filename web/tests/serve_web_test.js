@@ -273,3 +273,10 @@ test('parallel downloads of a large file keep the server\'s resident size near i
   assert.ok(growth < 100 * 1024, `the server grew by ${Math.round(growth / 1024)} MB above its idle ${Math.round(idle / 1024)} MB`);
   await stillServing();
 });
+
+test('a second server on the port taken says so in one line and ends', async () => {
+  const second = childProcess.spawnSync(process.execPath, [ServeWeb, folder, String(port)], {encoding: 'utf8', timeout: 10000});
+  assert.equal(second.status, 1);
+  assert.equal(second.stderr, `serve_web.js: port ${port} on 127.0.0.1 is taken by another program; choose another port (0 picks a free one)\n`);
+  await stillServing();
+});

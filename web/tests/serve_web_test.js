@@ -42,6 +42,8 @@ before(async () => {
     fs.writeFileSync(path.join(folder, name), `<p>${name}</p>\n`);
   fs.writeFileSync(path.join(folder, 'empty.html'), '');
   fs.truncateSync(path.join(folder, 'empty.html'), 0);
+  // Opened for reading as a file is, a named pipe would wait for a writer.
+  childProcess.execFileSync('mkfifo', [path.join(folder, 'pipe.html')]);
   fs.writeFileSync(path.join(folder, 'large.bin'), '');
   fs.truncateSync(path.join(folder, 'large.bin'), LargeSize);
   fs.writeFileSync(path.join(outside, 'secret.txt'), 'not to be served\n');
@@ -69,8 +71,10 @@ before(async () => {
 });
 
 after(() => {
+  // SIGKILL: a server whose file-system threads hang (in the open of a
+  // named pipe, say) does not end on SIGTERM.
   if (server)
-    server.kill('SIGTERM');
+    server.kill('SIGKILL');
   if (outside)
     fs.rmSync(outside, {recursive: true, force: true});
 });
@@ -86,6 +90,8 @@ function request(method, name, host = `127.0.0.1:${port}`) {
       response.on('data', (chunk) => { body += chunk; });
       response.on('end', () => resolve({status: response.statusCode, headers: response.headers, body}));
     });
+    // A request the server never answers fails here, not at CTest's limit.
+    req.setTimeout(5000, () => req.destroy(new Error(`no answer to ${method} /${name} within 5 s`)));
     req.on('error', reject);
     req.end();
   });
@@ -140,7 +146,7 @@ test('a file-system call that fails answers its request, and the server goes on'
   }
 });
 
-test('a file is served whole, an empty one too, and HEAD sends its size alone', async () => {
+test('a file is served whole, an empty one too, HEAD sends its size alone, a named pipe is no file', async () => {
   const cases = [
     {file: 'index.html', method: 'GET', body: '<p>index.html</p>\n', length: '18'},
     {file: '', method: 'GET', body: '<p>index.html</p>\n', length: '18'},
@@ -155,6 +161,11 @@ test('a file is served whole, an empty one too, and HEAD sends its size alone', 
     assert.equal(answer.headers['content-length'], c.length, `${c.method} /${c.file}`);
     assert.equal(answer.headers['content-type'], 'text/html; charset=utf-8', `${c.method} /${c.file}`);
   }
+  // More requests than node has threads for file-system calls: none may
+  // hold one.
+  const pipes = await Promise.all(Array.from({length: 6}, () => request('GET', 'pipe.html')));
+  assert.deepEqual(pipes.map((answer) => answer.status), Array(6).fill(404), 'a named pipe');
+  await stillServing();
 });
 
 test('a method other than GET and HEAD gets 405 with the methods allowed', async () => {

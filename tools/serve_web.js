@@ -142,8 +142,8 @@ function hostCount(request) {
 
 function serve(request, response) {
   const head = request.method === 'HEAD';
-  // node keeps the first of several Host headers and drops the others;
-  // which one a proxy in front would have read is unknown, so neither is.
+  // HTTP/1.1 asks 400 for more than one Host header. node keeps the first
+  // and drops the others, so the name check below would see one alone.
   if (hostCount(request) > 1) {
     answer(response, 400, 'text/plain', Buffer.from('More than one Host header\n'), head);
     return;

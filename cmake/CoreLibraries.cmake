@@ -23,9 +23,15 @@ function(add_basin_core root)
   add_library(basin_core STATIC ${sources})
   target_include_directories(basin_core PUBLIC ${root})
   include(CheckCXXCompilerFlag)
+  # Quiet: a compiler for another processor refusing the flag is no failure
+  # (its "Failed" line reads as one); an x86-64 compiler that refuses it is
+  # worth a line of its own.
+  set(CMAKE_REQUIRED_QUIET ON)
   check_cxx_compiler_flag(-mavx2 BASIN_COMPILER_HAS_AVX2)
   if(BASIN_COMPILER_HAS_AVX2)
     set_source_files_properties(${dir}/newton_avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    message(STATUS "basin_core: the compiler refuses -mavx2; the AVX2 path is left out")
   endif()
 endfunction()
 

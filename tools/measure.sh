@@ -8,7 +8,8 @@
 # edition and its browser driver are built (tools/build_web.sh), node
 # bench/web_bench.js. A benchmark that cannot run here is left out with one
 # line saying why. Every ratio is taken from the times of one run.
-# The benchmarks' own output goes to build/measure/ (JSON and console).
+# The benchmarks' own output goes to build/measure/ (JSON and console), the
+# tables to stdout and to build/measure/figures.md.
 set -u
 cd "$(dirname "$0")/.." || exit 1
 
@@ -20,6 +21,11 @@ log() { printf '%s\n' "$*" >&2; }
 cmake --preset release >/dev/null || exit 1
 cmake --build --preset release -j"$(nproc)" --target basin_bench present_bench orbit_bench \
     >"$out/build.log" 2>&1 || { log "measure.sh: the release build failed (see $out/build.log)"; exit 1; }
+
+# The tables are kept in build/measure/figures.md, and printed from there
+# when the script ends.
+exec 3>&1 >"$out/figures.md"
+trap 'cat "$out/figures.md" >&3' EXIT
 
 loadNow() { cut -d' ' -f1-3 /proc/loadavg; }
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)

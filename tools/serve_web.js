@@ -9,9 +9,14 @@
 // other method, CONNECT included, is answered 405), and only to a request
 // for this server by its own name, 127.0.0.1:PORT or localhost:PORT: any
 // other Host, as a page of another site whose name a resolver points here
-// sends, is answered 421. Nothing is cached. A file-system call that fails (a file renamed or removed while
-// it is being served, say) answers that one request, 404 or 500, and the
-// server goes on.
+// sends, or a request line in absolute form naming another site, is
+// answered 421; a request with more than one Host header gets 400. Files
+// are streamed from disk, never held whole in memory, so that parallel
+// downloads of a large file cost the server little. Nothing is cached. A
+// file-system call that fails (a file renamed or removed while it is being
+// served, say) answers that one request, 404 or 500, or, once its headers
+// are sent, ends its connection, and the server goes on. It is a local
+// server for one user's browser, not a web server for a network.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -73,13 +78,14 @@ function answerFailure(response, error, head) {
     answer(response, 500, 'text/plain', Buffer.from('Cannot read the file\n'), head);
 }
 
-// The file that a request names, or null when it names none inside the
-// directory (after decoding, '..' and symbolic links included). A failing
-// file-system call throws.
-function fileFor(url) {
+// The real path of the file that a request's path names, or null when it
+// names none inside the directory (after decoding, '..' and symbolic links
+// included). Whether it is a regular file is for the caller to see, on the
+// file it opens.
+function fileFor(pathname) {
   let name;
   try {
-    name = decodeURIComponent(new URL(url, 'http://host').pathname);
+    name = decodeURIComponent(pathname);
   } catch (error) {
     return null;
   }
@@ -93,10 +99,11 @@ function fileFor(url) {
   } catch (error) {
     return null;
   }
-  if (file !== rootDir && !file.startsWith(rootDir + path.sep))
+  // With the separator: a folder beside this one whose name begins with
+  // this one's ('served-private' beside 'served') is outside it.
+  if (file !== rootDir && !file.startsWith(rootDir.endsWith(path.sep) ? rootDir : rootDir + path.sep))
     return null;
-  // The file may be gone again by now: then this throws.
-  return fs.statSync(file).isFile() ? file : null;
+  return file;
 }
 
 // The names by which a browser on this machine asks for this server.
@@ -106,9 +113,43 @@ function ownHost(host) {
          [`127.0.0.1:${port}`, `localhost:${port}`].includes(host.toLowerCase());
 }
 
+// The path that a request line names, when it names this server: its
+// target in origin form ('/index.html'), or in absolute form
+// ('http://127.0.0.1:PORT/index.html'), whose authority must name this
+// server as its Host header must. Null for another server's name (or one
+// with a user name before it), undefined for a target of any other form
+// ('*', 'example.org:443').
+function pathFor(target) {
+  if (target.startsWith('/'))
+    return new URL(target, 'http://host').pathname;
+  let url;
+  try {
+    url = new URL(target);
+  } catch (error) {
+    return undefined;
+  }
+  if (url.protocol !== 'http:' || url.username || url.password)
+    return null;
+  return ownHost(url.host) ? url.pathname : null;
+}
+
+function hostCount(request) {
+  let count = 0;
+  for (let i = 0; i < request.rawHeaders.length; i += 2)
+    count += request.rawHeaders[i].toLowerCase() === 'host' ? 1 : 0;
+  return count;
+}
+
 function serve(request, response) {
   const head = request.method === 'HEAD';
-  if (!ownHost(request.headers.host)) {
+  // HTTP/1.1 asks 400 for more than one Host header. node keeps the first
+  // and drops the others, so the name check below would see one alone.
+  if (hostCount(request) > 1) {
+    answer(response, 400, 'text/plain', Buffer.from('More than one Host header\n'), head);
+    return;
+  }
+  const pathname = pathFor(request.url);
+  if (!ownHost(request.headers.host) || pathname === null) {
     answer(response, 421, 'text/plain', Buffer.from('Not this server: ask for 127.0.0.1 or localhost\n'), head);
     return;
   }
@@ -116,25 +157,60 @@ function serve(request, response) {
     answer(response, 405, 'text/plain', Buffer.from('Only GET and HEAD\n'), false, {Allow: Allowed});
     return;
   }
-  let file;
-  try {
-    file = fileFor(request.url);
-  } catch (error) {
-    answerFailure(response, error, head);
+  if (pathname === undefined) {
+    answer(response, 400, 'text/plain', Buffer.from('Not a path\n'), head);
     return;
   }
+  const file = fileFor(pathname);
   if (!file) {
     answer(response, 404, 'text/plain', Buffer.from('Not found\n'), head);
     return;
   }
-  fs.readFile(file, (error, body) => {
+  // Non-blocking, so that a FIFO put in the folder cannot hold the open; its
+  // stat then shows it is no regular file. For a regular file the flag
+  // changes nothing.
+  fs.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK, (error, fd) => {
     if (error) {
       answerFailure(response, error, head);
       return;
     }
-    const type = Types[path.extname(file)] || 'application/octet-stream';
-    answer(response, 200, type, body, head);
+    fs.fstat(fd, (error, stats) => {
+      if (error || !stats.isFile() || head || stats.size === 0) {
+        fs.close(fd, () => {});
+        if (error)
+          answerFailure(response, error, head);
+        else if (!stats.isFile())
+          answer(response, 404, 'text/plain', Buffer.from('Not found\n'), head);
+        else
+          response.writeHead(200, headers(typeOf(file), stats.size)).end();
+        return;
+      }
+      // The stream reads a chunk at a time, as fast as the client takes
+      // them, and no further than the size announced. The headers go with
+      // the first chunk: a read that fails before it answers 500; one that
+      // fails after it, or a file cut short meanwhile, ends the connection,
+      // so that the client sees a short body, never a wrong one.
+      for (const [name, value] of Object.entries(headers(typeOf(file), stats.size)))
+        response.setHeader(name, value);
+      const stream = fs.createReadStream(null, {fd, end: stats.size - 1});
+      stream.on('error', (readError) => {
+        if (response.headersSent)
+          response.destroy();
+        else
+          answerFailure(response, readError, false);
+      });
+      stream.on('end', () => {
+        if (stream.bytesRead < stats.size)
+          response.destroy();
+      });
+      response.on('close', () => stream.destroy());
+      stream.pipe(response);
+    });
   });
+}
+
+function typeOf(file) {
+  return Types[path.extname(file)] || 'application/octet-stream';
 }
 
 const server = http.createServer((request, response) => {
@@ -158,7 +234,11 @@ server.on('connect', (request, socket) => {
   socket.on('error', () => {});
   socket.end(`${lines.join('\r\n')}\r\n\r\n${body}`);
 });
-server.on('error', (error) => fail(error.message));
+server.on('error', (error) => {
+  if (error.code === 'EADDRINUSE')
+    fail(`port ${portText} on 127.0.0.1 is taken by another program; choose another port (0 picks a free one)`);
+  fail(error.message);
+});
 server.listen(Number(portText), '127.0.0.1', () => {
   process.stdout.write(`Serving ${rootDir} on http://127.0.0.1:${server.address().port}/\n`);
 });

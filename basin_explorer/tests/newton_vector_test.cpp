@@ -331,9 +331,22 @@ TEST_P(KernelPath, QuotientMatchesThePlainOperatorBitForBit)
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, KernelPath,
-                         ::testing::Values(NewtonIsaPlain, NewtonIsaSse2, NewtonIsaAvx2,
-                                           NewtonIsaNeon),
+// The paths of this build's architecture. The others are not compiled in
+// (NEON in an x86-64 build, SSE2 and AVX2 in an arm64 one) and are tested in
+// the other architecture's build; a path compiled in that this processor
+// lacks (AVX2 on an older x86-64) skips, saying so.
+const NewtonIsa ArchitecturePaths[] = {
+    NewtonIsaPlain,
+#if defined(__x86_64__) || defined(_M_X64)
+    NewtonIsaSse2,
+    NewtonIsaAvx2,
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+    NewtonIsaNeon,
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, KernelPath, ::testing::ValuesIn(ArchitecturePaths),
                          [](const ::testing::TestParamInfo<NewtonIsa>& info) {
                              return std::string(isaName(info.param));
                          });

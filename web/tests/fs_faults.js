@@ -1,8 +1,9 @@
 // Preloaded into tools/serve_web.js by serve_web_test.js (node -r): makes
 // file-system calls fail for chosen file names, as a file renamed or removed
 // while it is served makes them fail, without depending on a race.
-// FS_FAULTS holds entries CALL:NAME:CODE, comma-separated: CALL (statSync,
-// readFile) throws or reports the error CODE for any path ending in NAME.
+// FS_FAULTS holds entries CALL:NAME:CODE, comma-separated: CALL (open, fstat,
+// read) reports the error CODE for any path ending in NAME. fstat and read
+// take a descriptor: its path is the one open gave it.
 'use strict';
 const fs = require('fs');
 
@@ -10,6 +11,7 @@ const faults = (process.env.FS_FAULTS || '').split(',').filter(Boolean).map((ent
   const [call, name, code] = entry.split(':');
   return {call, name, code};
 });
+const pathOfFd = new Map();
 
 function faultFor(call, file) {
   const fault = faults.find((f) => f.call === call && String(file).endsWith(f.name));
@@ -20,21 +22,28 @@ function faultFor(call, file) {
   return error;
 }
 
-const statSync = fs.statSync;
-fs.statSync = function (file, ...rest) {
-  const error = faultFor('statSync', file);
-  if (error)
-    throw error;
-  return statSync.call(this, file, ...rest);
-};
-
-const readFile = fs.readFile;
-fs.readFile = function (file, ...rest) {
-  const error = faultFor('readFile', file);
-  if (error) {
+// Replaces the callback form of fs[call], whose first argument is a path
+// (for open) or a descriptor.
+function inject(call) {
+  const real = fs[call];
+  fs[call] = function (target, ...rest) {
     const callback = rest[rest.length - 1];
-    process.nextTick(() => callback(error));
-    return;
-  }
-  return readFile.call(this, file, ...rest);
-};
+    const file = call === 'open' ? target : pathOfFd.get(target);
+    const error = faultFor(call, file);
+    if (error) {
+      process.nextTick(() => callback(error));
+      return;
+    }
+    if (call !== 'open')
+      return real.call(this, target, ...rest);
+    rest[rest.length - 1] = (openError, fd) => {
+      if (!openError)
+        pathOfFd.set(fd, String(target));
+      callback(openError, fd);
+    };
+    return real.call(this, target, ...rest);
+  };
+}
+
+for (const call of ['open', 'fstat', 'read'])
+  inject(call);

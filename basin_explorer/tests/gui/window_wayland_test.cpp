@@ -5,8 +5,8 @@
 // scene graph. The start-up picture, clicks, a resize and a maximise by the
 // compositor at output scales 1, 2 and 3, the close; a socket handed over in
 // WAYLAND_SOCKET; displays that cannot be used (a compositor without a seat,
-// a descriptor that is no socket or does not answer, a name too long for a
-// socket), and a compositor killed in the middle of a pass (label "slow":
+// a descriptor that is no socket, does not answer or answers with something
+// else, a name too long for a socket), and a compositor killed in the middle of a pass (label "slow":
 // twenty times). Skipped with one line where weston is not installed.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
@@ -343,8 +343,10 @@ TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
 
 // Displays that SDL's Wayland driver would crash on or libwayland-client
 // would tell of in a line of its own: one line of the program's, exit code 1.
-// The descriptors are the program's stderr (a pipe), and one end of a pair
-// of sockets whose other end nobody reads.
+// The descriptors are the program's stderr (a pipe), one end of a pair of
+// sockets whose other end nobody reads, and one end of another pair whose
+// other end has already sent what a web server says to a request it does
+// not understand (as many bytes as the answer to a sync, and more).
 struct RefusalCase {
     const char* name;
     std::vector<std::string> environment;
@@ -357,6 +359,11 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     const std::string silent = std::to_string(pair[1]);
+    int other[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+    const char garbage[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+    ASSERT_EQ(write(other[0], garbage, sizeof garbage - 1), ssize_t(sizeof garbage - 1));
+    const std::string talking = std::to_string(other[1]);
     const std::string longName(120, 'w');
     const RefusalCase cases[] = {
         {"a descriptor that is no socket", {"WAYLAND_SOCKET=2"}, "descriptor 2 (WAYLAND_SOCKET)",
@@ -365,6 +372,16 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
          {"WAYLAND_SOCKET=" + silent},
          "descriptor " + silent + " (WAYLAND_SOCKET)",
          "did not answer"},
+        {"a socket that answers with something else",
+         {"WAYLAND_SOCKET=" + talking},
+         "descriptor " + talking + " (WAYLAND_SOCKET)",
+         "answered with something that is not Wayland"},
+        // The socket's number with more after it, as libwayland-client
+        // refuses it: not that socket.
+        {"a number with trailing characters",
+         {"WAYLAND_SOCKET=" + silent + "x"},
+         "WAYLAND_SOCKET \"" + silent + "x\"",
+         "names no descriptor of a Wayland display"},
         {"a name too long for a socket's path",
          {"WAYLAND_DISPLAY=" + longName, "XDG_RUNTIME_DIR=/tmp"},
          "Wayland display \"" + longName.substr(0, 40),
@@ -383,6 +400,8 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
     }
     close(pair[0]);
     close(pair[1]);
+    close(other[0]);
+    close(other[1]);
 }
 
 // The compositor killed while a pass draws: the window is maximised on a

@@ -347,7 +347,7 @@ TEST_F(WindowWaylandMemory, ShrunkAndIdleTheLargeBuffersGoBack)
 // wl_buffer has been destroyed.
 struct BufferUse {
     bool held = false;
-    bool presents = false;  // attached to the presents' surface
+    bool presents = false;      // attached to the presents' surface
     unsigned long attached = 0; // the count of attaches at its last
 };
 
@@ -362,7 +362,8 @@ struct ProtocolCheck {
 unsigned long idAfter(const std::string& line, const std::string& prefix, std::size_t from = 0)
 {
     const std::size_t at = line.find(prefix, from);
-    return at == std::string::npos ? 0 : std::strtoul(line.c_str() + at + prefix.size(), nullptr, 10);
+    return at == std::string::npos ? 0
+                                   : std::strtoul(line.c_str() + at + prefix.size(), nullptr, 10);
 }
 
 // Holds the log against the rules of the presents: no buffer of the
@@ -372,8 +373,9 @@ unsigned long idAfter(const std::string& line, const std::string& prefix, std::s
 ProtocolCheck checkProtocol(const std::string& log)
 {
     ProtocolCheck check;
-    std::map<unsigned long, std::pair<unsigned long, unsigned long>> subsurfaces; // its surface, parent
-    unsigned long presentsSurface = 0;
+    // Each subsurface's surface and parent.
+    std::map<unsigned long, std::pair<unsigned long, unsigned long>> subsurfaces;
+    unsigned long presentsSurface = 0; // the first desynchronised subsurface's
     unsigned long windowSurface = 0;
     std::map<unsigned long, BufferUse> buffers;
     unsigned long attaches = 0;
@@ -391,7 +393,7 @@ ProtocolCheck checkProtocol(const std::string& log)
                 idAfter(line, "wl_surface@"), idAfter(line, "wl_surface@", first + 1)};
         } else if (request && line.find(".set_desync()") != std::string::npos) {
             const auto found = subsurfaces.find(idAfter(line, "wl_subsurface@"));
-            if (found != subsurfaces.end()) {
+            if (found != subsurfaces.end() && !presentsSurface) {
                 presentsSurface = found->second.first;
                 windowSurface = found->second.second;
             }
@@ -432,7 +434,7 @@ ProtocolCheck checkProtocol(const std::string& log)
             const auto found = buffers.find(idAfter(line, "wl_buffer@"));
             if (found != buffers.end())
                 found->second.held = false;
-        } else if (request && line.find("wl_buffer@") != std::string::npos &&
+        } else if (request && line.find(" -> wl_buffer@") != std::string::npos &&
                    line.find(".destroy()") != std::string::npos) {
             const auto found = buffers.find(idAfter(line, "wl_buffer@"));
             if (found != buffers.end() && found->second.held && check.fault.empty())
@@ -544,6 +546,8 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     toggleMaximised(view, "restored");
     if (HasFatalFailure())
         return;
+    // Less than one buffer of the maximised client area (1920 x 1024
+    // pixels, 7,680 kB) is left.
     const long large = 1920L * 1000 * 4 / 1024;
     const double idle = monotonicSeconds() + secondsUnderLoad(3);
     while (statusKilobytes(program.pid, "RssShmem") > large && monotonicSeconds() < idle)

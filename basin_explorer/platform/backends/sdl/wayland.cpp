@@ -113,7 +113,7 @@ bool readGlobals(wl_display* display, Globals* globals)
 }
 
 // What a socket said to one wl_display.sync.
-enum class SyncAnswer { Answered, Silent, NotWayland };
+enum SyncAnswer { SyncAnswered, SyncSilent, SyncNotWayland };
 
 // One wl_display.sync over the socket handed over in WAYLAND_SOCKET, in
 // the wire format itself: a message is the object's id, then its size in
@@ -125,14 +125,14 @@ enum class SyncAnswer { Answered, Silent, NotWayland };
 // objects behind, and a registry, to look for a seat, cannot be destroyed.)
 // Every word of the answer but the callback's serial is known, so bytes
 // that differ from it are told as they come; a socket that closes, or keeps
-// silent (or stops halfway) for ProbeMilliseconds, is Silent.
+// silent (or stops halfway) for ProbeMilliseconds, is SyncSilent.
 SyncAnswer answersSync(int fd)
 {
     constexpr std::uint32_t DisplayId = 1;
     constexpr std::uint32_t CallbackId = 2;
     const std::uint32_t sync[3] = {DisplayId, 12u << 16 | 0, CallbackId};
     if (send(fd, sync, sizeof sync, MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(sizeof sync))
-        return SyncAnswer::Silent;
+        return SyncSilent;
     constexpr std::size_t SerialAt = 2 * sizeof(std::uint32_t);
     const std::uint32_t expected[6] = {CallbackId, 12u << 16 | 0, 0,
                                        DisplayId,  12u << 16 | 1, CallbackId};
@@ -144,21 +144,21 @@ SyncAnswer answersSync(int fd)
         const long left = ProbeMilliseconds - millisecondsSince(start);
         pollfd ready = {fd, POLLIN, 0};
         if (left <= 0 || (poll(&ready, 1, int(left)) < 0 && errno != EINTR))
-            return SyncAnswer::Silent;
+            return SyncSilent;
         const ssize_t read = recv(fd, reinterpret_cast<char*>(answer) + got, sizeof answer - got,
                                   MSG_DONTWAIT);
         if (read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR))
-            return SyncAnswer::Silent;
+            return SyncSilent;
         if (read <= 0)
             continue;
         for (std::size_t at = got; at < got + std::size_t(read); ++at)
             if ((at < SerialAt || at >= SerialAt + sizeof(std::uint32_t)) &&
                 reinterpret_cast<const char*>(answer)[at] !=
                     reinterpret_cast<const char*>(expected)[at])
-                return SyncAnswer::NotWayland;
+                return SyncNotWayland;
         got += std::size_t(read);
     }
-    return SyncAnswer::Answered;
+    return SyncAnswered;
 }
 
 // Null when the descriptor that WAYLAND_SOCKET names (libwayland-client
@@ -183,14 +183,14 @@ const char* refuseWaylandSocket(const char* value, char* why, std::size_t size)
                       "the Wayland display at descriptor %ld (WAYLAND_SOCKET) is no socket", fd);
     else
         switch (answersSync(int(fd))) {
-        case SyncAnswer::Answered:
+        case SyncAnswered:
             return nullptr;
-        case SyncAnswer::Silent:
+        case SyncSilent:
             std::snprintf(why, size,
                           "the Wayland display at descriptor %ld (WAYLAND_SOCKET) did not answer",
                           fd);
             break;
-        case SyncAnswer::NotWayland:
+        case SyncNotWayland:
             std::snprintf(why, size,
                           "the Wayland display at descriptor %ld (WAYLAND_SOCKET) answered with "
                           "something that is not Wayland",

@@ -454,9 +454,9 @@ ProtocolCheck checkProtocol(const std::string& log)
 // click's in a maximised window deep about the origin, then continued.
 // The presents meanwhile find every buffer held and write, after a wait,
 // into the one held longest, brought up to date with what the others were
-// given; the picture must come out exact, and soon after weston runs again
-// (the pass's presents waiting for releases that have come would make it
-// late). Nothing resizes the window during that pass, so no expose makes a
+// given; the picture must come out exact, and within a few seconds of
+// weston running again, so that presents that go on waiting once the
+// releases have come fail rather than merely slow the test. Nothing resizes the window during that pass, so no expose makes a
 // present of the whole client area: its last presents show only what
 // changed. Then the window is restored and the program idles, so that the
 // large buffers are given back. The protocol log is held against the rules
@@ -533,10 +533,10 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     kill(weston.compositor.pid, SIGSTOP);
     sleepFor(0.2);
     kill(weston.compositor.pid, SIGCONT);
-    ASSERT_TRUE(presented) << "the click's pass presented nothing";
     int status = 0;
     EXPECT_TRUE(waitForExit(click, 10, status)) << "xdotool did not end";
     endProgram(click);
+    ASSERT_TRUE(presented) << "the click's pass presented nothing";
     // Within 3 s of weston running again (some 1.4 s here on an idle
     // machine, most of it weston's own repaint and the reads of the screen).
     parkOnPanel();

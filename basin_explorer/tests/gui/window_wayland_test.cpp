@@ -455,8 +455,8 @@ ProtocolCheck checkProtocol(const std::string& log)
 // The presents meanwhile find every buffer held and write, after a wait,
 // into the one held longest, brought up to date with what the others were
 // given; the picture must come out exact, and within a few seconds of
-// weston running again, so that presents that go on waiting once the
-// releases have come fail rather than merely slow the test. Nothing resizes the window during that pass, so no expose makes a
+// weston running again (presents that hang once every buffer has been held
+// fail). Nothing resizes the window during that pass, so no expose makes a
 // present of the whole client area: its last presents show only what
 // changed. Then the window is restored and the program idles, so that the
 // large buffers are given back. The protocol log is held against the rules

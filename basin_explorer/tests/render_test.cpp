@@ -3,11 +3,14 @@
 
 #include "basin_explorer/platform/backends/headless/headless.h"
 #include "basin_explorer/view.h"
+#include "basin_explorer/worker_pool.h"
 #include "picture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -101,10 +104,34 @@ TEST_F(RenderTest, FastPassPaintsWhatThePlainPassPaints)
     EXPECT_EQ(layerOpenDeviceContexts(), 0);
 }
 
+// A worker that stalls on the first column it takes, until `released`, as
+// a worker whose core another process takes does.
+struct Stall {
+    std::atomic<bool> armed;
+    std::atomic<int> column; // -1 until a worker stalls
+    std::atomic<bool> released;
+};
+
+Stall stall;
+
+void stallTheFirstColumn(int column)
+{
+    int none = -1;
+    if (!stall.armed || !stall.column.compare_exchange_strong(none, column))
+        return;
+    while (!stall.released)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 // Beyond 8K UHD: the layer maps the pixels of a client area this size, and
-// the pass goes round its ring of column slots. Every pixel, the last
-// columns and rows included, holds what the plain kernel gives; the
-// expected counts are computed on every core the test has.
+// the pass goes round its ring of column slots, as many as its columns'
+// counts fit in the static storage. Every pixel, the last columns and rows
+// included, holds what the plain kernel gives; the expected counts are
+// computed on every core the test has. Also with a worker stalled on the
+// first column it takes (at the start of the pass), released only once the
+// pass has returned: the ring fills up behind it, the pass computes the
+// stalled column itself into storage of its own, and the columns of the
+// last slot, read after that, must still be their own.
 TEST_F(RenderTest, AClientAreaBeyond8KGetsItsWholePicture)
 {
     const int width = 8000;
@@ -128,27 +155,53 @@ TEST_F(RenderTest, AClientAreaBeyond8KGetsItsWholePicture)
         return c <= NewtonStepLimit;
     }));
 
-    HWND window = headlessWindow(width, height);
-    RECT client;
-    ASSERT_TRUE(GetClientRect(window, &client));
-    ASSERT_EQ(client.right, width);
-    ASSERT_EQ(client.bottom, height);
-    renderView(window);
-    EXPECT_EQ(layerSetPixelCalls(), settled);
-    long differences = 0;
-    int firstX = -1;
-    int firstY = -1;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y) {
-            const int count = counts[std::size_t(x) * rows + y];
-            const COLORREF expected = count <= NewtonStepLimit ? colourForCount(count) : 0;
-            if (layerPixel(x, y) != expected && differences++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
+    struct Case {
+        const char* name;
+        bool stalled;
+    };
+    const Case cases[] = {
+        {"every worker running", false},
+        {"a worker stalled on the first column it takes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stalled && workerCount() == 0)
+            continue;
+        HWND window = headlessWindow(width, height);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        ASSERT_EQ(client.right, width);
+        ASSERT_EQ(client.bottom, height);
+        stall.armed = c.stalled;
+        stall.column = -1;
+        stall.released = false;
+        setWorkerColumnHook(stallTheFirstColumn);
+        renderView(window);
+        const int stalledColumn = stall.column;
+        stall.released = true;
+        waitForWorkers();
+        setWorkerColumnHook(nullptr);
+        stall.armed = false;
+        if (c.stalled) {
+            ASSERT_GE(stalledColumn, 0) << "no worker took a column";
         }
-    EXPECT_EQ(differences, 0) << "first at (" << firstX << ", " << firstY << ")";
-    EXPECT_EQ(layerOpenDeviceContexts(), 0);
+        EXPECT_EQ(layerSetPixelCalls(), settled);
+        long differences = 0;
+        int firstX = -1;
+        int firstY = -1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y) {
+                const int count = counts[std::size_t(x) * rows + y];
+                const COLORREF expected = count <= NewtonStepLimit ? colourForCount(count) : 0;
+                if (layerPixel(x, y) != expected && differences++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        EXPECT_EQ(differences, 0) << "first at (" << firstX << ", " << firstY
+                                  << "); the stalled column " << stalledColumn;
+        EXPECT_EQ(layerOpenDeviceContexts(), 0);
+    }
 }
 
 } // namespace

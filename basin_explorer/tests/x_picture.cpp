@@ -92,6 +92,36 @@ bool shownPixels(Display* display, Window window, const Geometry& area,
     return true;
 }
 
+long differingAtFullDepth(Display* display, Window window, const Geometry& area,
+                          const std::vector<COLORREF>& picture, long* first)
+{
+    if (picture.size() != std::size_t(area.width) * std::size_t(area.height))
+        return -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
+                              unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return -1;
+    const WindowColours colours = coloursOf(display, window);
+    long differing = 0;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(area.width) + x;
+            const unsigned long pixel = XGetPixel(image, x, y);
+            bool same = true;
+            for (int k = 0; k < 3; ++k) {
+                const int bits = colours.bits[k];
+                const unsigned long eight = picture[at] >> (8 * k) & 0xFF;
+                const unsigned long widened =
+                    bits >= 8 ? eight << (bits - 8) | eight >> (16 - bits) : eight >> (8 - bits);
+                same = same && (pixel >> colours.shifts[k] & ((1ul << bits) - 1)) == widened;
+            }
+            if (!same && differing++ == 0 && first)
+                *first = long(at);
+        }
+    XDestroyImage(image);
+    return differing;
+}
+
 std::vector<COLORREF> asShownBy(Display* display, Window window, std::vector<COLORREF> picture)
 {
     const WindowColours colours = coloursOf(display, window);

@@ -45,6 +45,14 @@ PictureWait waitForPictureIn(Display* display, const Geometry& area, ViewState v
 // screen.
 bool shownPixels(Display* display, Window window, const Geometry& area,
                  std::vector<COLORREF>& shown);
+// Pixels of `area` on the screen whose channels, at the full depth of
+// `window`'s visual (10 bits at depth 30), are not those of `picture`
+// (0x00BBGGRR, 8 bits a channel) widened as the program widens them: the 8
+// bits on top and their high bits repeated below, so that 0 and 255 are
+// black and full and the top 8 bits give the colour back. -1 where the
+// area cannot be read; `first` is the index of the first that differs.
+long differingAtFullDepth(Display* display, Window window, const Geometry& area,
+                          const std::vector<COLORREF>& picture, long* first);
 // `picture` as exactly as `window`'s visual can show it: each channel cut
 // to the visual's bits (at depth 16 the pass's colours are truncated).
 std::vector<COLORREF> asShownBy(Display* display, Window window, std::vector<COLORREF> picture);

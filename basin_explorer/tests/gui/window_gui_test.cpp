@@ -273,8 +273,10 @@ TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
 // and 16 the window shows the picture through SDL's window surface (the
 // colours cut to the visual's 5 and 6 bits), through the window's own
 // colour map as a user sees it; at depth 8 no exact picture can be had and
-// the program says so in one line that names the depths that can. One client area beyond 8K UHD, as a desktop over
-// several screens gives it, shows its whole picture.
+// the program says so in one line that names the depths that can. At depth
+// 30 the pixels are also read at their 10 bits a channel, which a
+// screenshot of 8 bits would cut. One client area beyond 8K UHD, as a
+// desktop over several screens gives it, shows its whole picture.
 struct XScreenCase {
     const char* name;
     const char* screen;
@@ -283,17 +285,18 @@ struct XScreenCase {
     bool clicks;         // start-up, a click, and a long pass watched mid-way
     int wholeWidth;      // else: only the whole picture at this size
     int wholeHeight;
+    bool fullDepth;      // the picture also read at every bit of the visual's channels
 };
 
 const XScreenCase XScreenCases[] = {
-    {"Depth24SharedMemory", "1920x1200x24", true, nullptr, true, 0, 0},
-    {"Depth24NoSharedMemory", "1920x1200x24", false, nullptr, true, 0, 0},
-    {"Depth30", "1920x1200x30", true, nullptr, true, 0, 0},
-    {"Depth30NoSharedMemory", "1920x1200x30", false, nullptr, false, 1920, 1080},
-    {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0},
-    {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0},
-    {"Depth15WindowSurface", "1920x1200x15", true, nullptr, true, 0, 0},
-    {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400},
+    {"Depth24SharedMemory", "1920x1200x24", true, nullptr, true, 0, 0, false},
+    {"Depth24NoSharedMemory", "1920x1200x24", false, nullptr, true, 0, 0, false},
+    {"Depth30", "1920x1200x30", true, nullptr, true, 0, 0, true},
+    {"Depth30NoSharedMemory", "1920x1200x30", false, nullptr, false, 1920, 1080, true},
+    {"Depth16WindowSurface", "1920x1200x16", true, nullptr, true, 0, 0, false},
+    {"Depth8Refused", "1024x768x8", true, "depth of 8 bits", false, 0, 0, false},
+    {"Depth15WindowSurface", "1920x1200x15", true, nullptr, true, 0, 0, false},
+    {"ClientArea8000x4400", "8064x4480x24", true, nullptr, false, 8000, 4400, false},
 };
 
 // GoogleTest names a failed case by its row's name.
@@ -399,15 +402,29 @@ TEST_P(WindowGuiXScreen, StartUpClickAndPresentsOfWhatChanged)
             waitForPicture(x, window, view, area.width, area.height, PictureAppearsSeconds);
         EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
     };
+    // Once the picture is shown at 8 bits a channel: every bit of it.
+    auto expectFullDepth = [&](ViewState view) {
+        if (!c.fullDepth)
+            return;
+        const Geometry area = windowGeometry(x, window);
+        const std::vector<COLORREF> picture = expectedPicture(view, area.width, area.height);
+        long first = -1;
+        const long differing = differingAtFullDepth(x, window, area, picture, &first);
+        EXPECT_EQ(differing, 0) << "pixels at the visual's full depth, the first at ("
+                                << first % area.width << ", " << first / area.width << ")";
+    };
     if (!c.clicks) {
         XMoveResizeWindow(x, window, 0, 0, unsigned(c.wholeWidth), unsigned(c.wholeHeight));
         XSync(x, False);
         const PictureWait wait =
             waitForPicture(x, window, InitialView, c.wholeWidth, c.wholeHeight, 120);
         EXPECT_EQ(wait.differing, 0) << describe(wait);
+        if (wait.differing == 0)
+            expectFullDepth(InitialView);
         return;
     }
     expectShown(InitialView, "start-up");
+    expectFullDepth(InitialView);
     const Geometry area = windowGeometry(x, window);
     // Deep about the origin first, where Newton's method takes many steps
     // from every pixel: the long pass below then takes many frames.

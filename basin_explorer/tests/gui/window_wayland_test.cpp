@@ -5,9 +5,12 @@
 // scene graph. The start-up picture, clicks, a resize and a maximise by the
 // compositor at output scales 1, 2 and 3, the close; a socket handed over in
 // WAYLAND_SOCKET; displays that cannot be used (a compositor without a seat,
-// a descriptor that is no socket or does not answer, a name too long for a
-// socket), and a compositor killed in the middle of a pass (label "slow":
-// twenty times). Skipped with one line where weston is not installed.
+// a descriptor that is no socket, does not answer or answers with something
+// else, a name too long for a socket); a compositor that holds every buffer
+// for a while in the middle of a pass (stopped, the protocol read back from
+// the program's log), and a compositor killed in the middle of a pass (label
+// "slow": twenty times). Skipped with one line where weston is not
+// installed.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
@@ -22,7 +25,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,11 +93,18 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(startWeston(weston, x.display, width, height, error, scale)) << error;
-        const std::string path = oneCore ? pathTo("taskset") : std::string(BASIN_EXPLORER_PATH);
-        const std::vector<std::string> arguments =
+        std::string path = oneCore ? pathTo("taskset") : std::string(BASIN_EXPLORER_PATH);
+        std::vector<std::string> arguments =
             oneCore ? std::vector<std::string>{"-c", std::to_string(oneCpuOfThisProcess()), BASIN_EXPLORER_PATH}
                     : std::vector<std::string>{};
         std::vector<std::string> environment = waylandEnvironment(weston);
+        if (!protocolLog.empty()) {
+            // The program's stderr into the file, as the shell's exec leaves
+            // it the same process.
+            arguments.insert(arguments.begin(), {"-c", "exec \"$@\" 2>\"$0\"", protocolLog, path});
+            path = "/bin/sh";
+            environment.push_back("WAYLAND_DEBUG=client");
+        }
         const int socket = handOver ? westonClientSocket(weston) : -1;
         if (handOver) {
             ASSERT_GE(socket, 0) << "no connection to weston's socket";
@@ -193,6 +206,9 @@ protected:
     WestonSession weston;
     Program program;
     Geometry area; // the client area, on the output and so on the Xvfb's screen
+    // Where set before startNested, the program's stderr goes to this file,
+    // with libwayland-client's log of every message (WAYLAND_DEBUG=client).
+    std::string protocolLog;
 };
 
 TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
@@ -322,6 +338,228 @@ TEST_F(WindowWaylandMemory, ShrunkAndIdleTheLargeBuffersGoBack)
     expectPicture(InitialView, "restored and idle");
 }
 
+// What libwayland-client's log (WAYLAND_DEBUG=client) tells of the
+// program's own buffers: those attached to the surface of a desynchronised
+// subsurface (the presents'), and to that subsurface's parent (the window's
+// black backdrop). The decorations' and the cursor's surfaces are left out:
+// they are libdecor's and SDL's. A buffer is held by the compositor from
+// its attach until its wl_buffer.release; ids come back in use once a
+// wl_buffer has been destroyed.
+struct BufferUse {
+    bool held = false;
+    bool presents = false;      // attached to the presents' surface
+    unsigned long attached = 0; // the count of attaches at its last
+};
+
+struct ProtocolCheck {
+    std::string fault; // the first message against the rules, or empty
+    int presents = 0;  // attaches to the presents' surface
+    int mostHeld = 0;  // of its buffers at once
+};
+
+// The id after `prefix` in `line` ("wl_buffer@" gives 48 of
+// "wl_buffer@48.release()"), or 0.
+unsigned long idAfter(const std::string& line, const std::string& prefix, std::size_t from = 0)
+{
+    const std::size_t at = line.find(prefix, from);
+    return at == std::string::npos ? 0
+                                   : std::strtoul(line.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+// Holds the log against the rules of the presents: no buffer of the
+// program's is destroyed while the compositor holds it, and a buffer held
+// is written (attached) again only when all three are held, and then the
+// one attached longest ago.
+ProtocolCheck checkProtocol(const std::string& log)
+{
+    ProtocolCheck check;
+    // Each subsurface's surface and parent.
+    std::map<unsigned long, std::pair<unsigned long, unsigned long>> subsurfaces;
+    unsigned long presentsSurface = 0; // the first desynchronised subsurface's
+    unsigned long windowSurface = 0;
+    std::map<unsigned long, BufferUse> buffers;
+    unsigned long attaches = 0;
+    std::size_t begin = 0;
+    for (std::size_t lineNumber = 1; begin < log.size(); ++lineNumber) {
+        std::size_t end = log.find('\n', begin);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(begin, end - begin);
+        begin = end + 1;
+        const bool request = line.find(" -> ") != std::string::npos;
+        if (request && line.find(".get_subsurface(") != std::string::npos) {
+            const std::size_t first = line.find("wl_surface@");
+            subsurfaces[idAfter(line, "new id wl_subsurface@")] = {
+                idAfter(line, "wl_surface@"), idAfter(line, "wl_surface@", first + 1)};
+        } else if (request && line.find(".set_desync()") != std::string::npos) {
+            const auto found = subsurfaces.find(idAfter(line, "wl_subsurface@"));
+            if (found != subsurfaces.end() && !presentsSurface) {
+                presentsSurface = found->second.first;
+                windowSurface = found->second.second;
+            }
+        } else if (request && line.find(".create_buffer(") != std::string::npos) {
+            buffers[idAfter(line, "new id wl_buffer@")] = BufferUse();
+        } else if (request && line.find(".attach(wl_buffer@") != std::string::npos) {
+            const unsigned long surface = idAfter(line, "wl_surface@");
+            if (!surface || (surface != presentsSurface && surface != windowSurface))
+                continue;
+            BufferUse& b = buffers[idAfter(line, "attach(wl_buffer@")];
+            const bool presents = surface == presentsSurface;
+            if (presents && b.held) {
+                int held = 0;
+                bool oldest = true;
+                for (const auto& other : buffers)
+                    if (other.second.presents && other.second.held) {
+                        ++held;
+                        oldest = oldest && other.second.attached >= b.attached;
+                    }
+                if ((held < 3 || !oldest) && check.fault.empty())
+                    check.fault = "line " + std::to_string(lineNumber) +
+                                  ": a buffer the compositor holds written again while " +
+                                  (held < 3 ? "another was free" : "an older one was held") +
+                                  ": " + line;
+            }
+            b.held = true;
+            b.presents = presents;
+            b.attached = ++attaches;
+            if (presents) {
+                ++check.presents;
+                int held = 0;
+                for (const auto& other : buffers)
+                    held += other.second.presents && other.second.held;
+                check.mostHeld = std::max(check.mostHeld, held);
+            }
+        } else if (!request && line.find(".release()") != std::string::npos &&
+                   line.find("discarded") == std::string::npos) {
+            const auto found = buffers.find(idAfter(line, "wl_buffer@"));
+            if (found != buffers.end())
+                found->second.held = false;
+        } else if (request && line.find(" -> wl_buffer@") != std::string::npos &&
+                   line.find(".destroy()") != std::string::npos) {
+            const auto found = buffers.find(idAfter(line, "wl_buffer@"));
+            if (found != buffers.end() && found->second.held && check.fault.empty())
+                check.fault = "line " + std::to_string(lineNumber) +
+                              ": a buffer destroyed while the compositor holds it: " + line;
+            if (found != buffers.end())
+                buffers.erase(found);
+        }
+    }
+    if (check.fault.empty() && !presentsSurface)
+        check.fault = "the log shows no desynchronised subsurface";
+    return check;
+}
+
+// The buffers' rotation when the compositor holds all of them: weston
+// stopped (SIGSTOP) for 200 ms from the first present of a long pass, a
+// click's in a maximised window deep about the origin, then continued.
+// The presents meanwhile find every buffer held and write, after a wait,
+// into the one held longest, brought up to date with what the others were
+// given; the picture must come out exact, and within a few seconds of
+// weston running again (presents that hang once every buffer has been held
+// fail). Nothing resizes the window during that pass, so no expose makes a
+// present of the whole client area: its last presents show only what
+// changed. Then the window is restored and the program idles, so that the
+// large buffers are given back. The protocol log is held against the rules
+// of the presents (checkProtocol).
+class WindowWaylandRotation : public WindowWaylandTest {
+protected:
+    const char* screen() const override { return "1960x1120x24"; }
+
+    void TearDown() override
+    {
+        WindowWaylandTest::TearDown();
+        if (!logFolder.empty())
+            removeTree(logFolder);
+    }
+
+    // The pointer on weston's panel at its left end: neither the window nor
+    // its decorations, whose redraw under the pointer would expose the
+    // window.
+    void parkOnPanel() { ASSERT_TRUE(westonPointerTo(weston, 4, 4)); }
+
+    // The picture, with the pointer where parkOnPanel put it.
+    void expectPictureHere(ViewState view, const char* caption, double seconds)
+    {
+        const PictureWait wait = waitForPictureIn(x.connection, area, view, seconds);
+        EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
+    }
+
+    std::string logFolder;
+};
+
+TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
+{
+    logFolder = makeTemporaryDirectory("basin_wayland_log");
+    ASSERT_FALSE(logFolder.empty());
+    protocolLog = logFolder + "/protocol.log";
+    startNested(1920, 1080, true);
+    if (HasFatalFailure())
+        return;
+    expectPicture(InitialView, "start-up");
+    // Many of Newton's steps from every pixel, and most of them settled
+    // (the presents come with the pass's writes, and an unsettled sample
+    // writes nothing): the click's pass at the maximised size below takes
+    // many frames.
+    constexpr int DeepClicks = 12;
+    ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, area.y + area.height / 2));
+    ASSERT_TRUE(xdotool(x.display, "click --repeat " + std::to_string(DeepClicks) +
+                                       " --delay 30 1"));
+    ViewState view = InitialView;
+    for (int k = 0; k < DeepClicks; ++k)
+        view = clickedView(view, Geometry{0, 0, area.width, area.height}, area.width / 2,
+                           area.height / 2, zoomIn);
+    expectPicture(view, "deep about the origin");
+    toggleMaximised(view, "maximised");
+    if (HasFatalFailure())
+        return;
+    const int centreX = area.width / 2;
+    const int centreY = area.height / 2;
+    const Geometry client = {0, 0, area.width, area.height};
+    parkOnPanel();
+    expectPictureHere(view, "maximised, the pointer on the panel", PictureAppearsSeconds);
+
+    const int presentsBefore = checkProtocol(readFile(protocolLog)).presents;
+    ASSERT_TRUE(westonPointerTo(weston, area.x + centreX, area.y + centreY));
+    // The click started, not waited for: weston is stopped as soon as the
+    // pass's first present is on its way.
+    Program click = startProgram(pathTo("xdotool"), {"click", "1"}, {"DISPLAY=" + x.display}, false);
+    ASSERT_GT(click.pid, 0) << "xdotool could not be started";
+    view = clickedView(view, client, centreX, centreY, zoomIn);
+    const double deadline = monotonicSeconds() + secondsUnderLoad(5);
+    while (checkProtocol(readFile(protocolLog)).presents == presentsBefore &&
+           monotonicSeconds() < deadline)
+        sleepFor(0.001);
+    const bool presented = checkProtocol(readFile(protocolLog)).presents > presentsBefore;
+    kill(weston.compositor.pid, SIGSTOP);
+    sleepFor(0.2);
+    kill(weston.compositor.pid, SIGCONT);
+    int status = 0;
+    EXPECT_TRUE(waitForExit(click, 10, status)) << "xdotool did not end";
+    endProgram(click);
+    ASSERT_TRUE(presented) << "the click's pass presented nothing";
+    // Within 3 s of weston running again (some 1.4 s here on an idle
+    // machine, most of it weston's own repaint and the reads of the screen).
+    parkOnPanel();
+    expectPictureHere(view, "weston stopped for 200 ms from the pass's first present",
+                      secondsUnderLoad(3));
+
+    toggleMaximised(view, "restored");
+    if (HasFatalFailure())
+        return;
+    // Less than one buffer of the maximised client area (1920 x 1024
+    // pixels, 7,680 kB) is left.
+    const long large = 1920L * 1000 * 4 / 1024;
+    const double idle = monotonicSeconds() + secondsUnderLoad(3);
+    while (statusKilobytes(program.pid, "RssShmem") > large && monotonicSeconds() < idle)
+        sleepFor(0.1);
+    EXPECT_LE(statusKilobytes(program.pid, "RssShmem"), large) << "the large buffers stayed";
+    endProgram(program);
+
+    const ProtocolCheck check = checkProtocol(readFile(protocolLog));
+    EXPECT_EQ(check.fault, "");
+    EXPECT_EQ(check.mostHeld, 3) << "weston never held every buffer: the case shows nothing";
+}
+
 // weston's headless backend offers no seat, where SDL's Wayland driver
 // would crash inside SDL_Init.
 TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
@@ -343,8 +581,10 @@ TEST(WindowWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
 
 // Displays that SDL's Wayland driver would crash on or libwayland-client
 // would tell of in a line of its own: one line of the program's, exit code 1.
-// The descriptors are the program's stderr (a pipe), and one end of a pair
-// of sockets whose other end nobody reads.
+// The descriptors are the program's stderr (a pipe), one end of a pair of
+// sockets whose other end nobody reads, and one end of another pair whose
+// other end has already sent what a web server says to a request it does
+// not understand (as many bytes as the answer to a sync, and more).
 struct RefusalCase {
     const char* name;
     std::vector<std::string> environment;
@@ -357,6 +597,11 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     const std::string silent = std::to_string(pair[1]);
+    int other[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+    const char garbage[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+    ASSERT_EQ(write(other[0], garbage, sizeof garbage - 1), ssize_t(sizeof garbage - 1));
+    const std::string talking = std::to_string(other[1]);
     const std::string longName(120, 'w');
     const RefusalCase cases[] = {
         {"a descriptor that is no socket", {"WAYLAND_SOCKET=2"}, "descriptor 2 (WAYLAND_SOCKET)",
@@ -365,6 +610,16 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
          {"WAYLAND_SOCKET=" + silent},
          "descriptor " + silent + " (WAYLAND_SOCKET)",
          "did not answer"},
+        {"a socket that answers with something else",
+         {"WAYLAND_SOCKET=" + talking},
+         "descriptor " + talking + " (WAYLAND_SOCKET)",
+         "answered with something that is not Wayland"},
+        // The socket's number with more after it, as libwayland-client
+        // refuses it: not that socket.
+        {"a number with trailing characters",
+         {"WAYLAND_SOCKET=" + silent + "x"},
+         "WAYLAND_SOCKET \"" + silent + "x\"",
+         "names no descriptor of a Wayland display"},
         {"a name too long for a socket's path",
          {"WAYLAND_DISPLAY=" + longName, "XDG_RUNTIME_DIR=/tmp"},
          "Wayland display \"" + longName.substr(0, 40),
@@ -383,6 +638,8 @@ TEST(WindowWaylandRefusal, OneLineNamingTheDisplayAndExitCode1)
     }
     close(pair[0]);
     close(pair[1]);
+    close(other[0]);
+    close(other[1]);
 }
 
 // The compositor killed while a pass draws: the window is maximised on a

@@ -18,8 +18,8 @@
 //
 // Implements: the refusal of a display without a seat, one that does not
 // answer, one whose socket's path is too long or whose WAYLAND_SOCKET is no
-// socket that answers; presents of what changed; the pointer in pixels; the
-// end of a lost connection.
+// socket that answers as a Wayland display does; presents of what changed;
+// the pointer in pixels; the end of a lost connection.
 // Not implemented: the seat of a display handed over in WAYLAND_SOCKET
 // (it is not looked for).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
@@ -112,6 +112,9 @@ bool readGlobals(wl_display* display, Globals* globals)
     return true;
 }
 
+// What a socket said to one wl_display.sync.
+enum SyncAnswer { SyncAnswered, SyncSilent, SyncNotWayland };
+
 // One wl_display.sync over the socket handed over in WAYLAND_SOCKET, in
 // the wire format itself: a message is the object's id, then its size in
 // bytes (header included) over its opcode in 16 bits each, then its
@@ -120,13 +123,19 @@ bool readGlobals(wl_display* display, Globals* globals)
 // the probe's: SDL's connection over the same socket then starts afresh,
 // from the same first id. (libwayland-client's own connection would leave
 // objects behind, and a registry, to look for a seat, cannot be destroyed.)
-bool answersSync(int fd)
+// Every word of the answer but the callback's serial is known, so bytes
+// that differ from it are told as they come; a socket that closes, or keeps
+// silent (or stops halfway) for ProbeMilliseconds, is SyncSilent.
+SyncAnswer answersSync(int fd)
 {
     constexpr std::uint32_t DisplayId = 1;
     constexpr std::uint32_t CallbackId = 2;
     const std::uint32_t sync[3] = {DisplayId, 12u << 16 | 0, CallbackId};
     if (send(fd, sync, sizeof sync, MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(sizeof sync))
-        return false;
+        return SyncSilent;
+    constexpr std::size_t SerialAt = 2 * sizeof(std::uint32_t);
+    const std::uint32_t expected[6] = {CallbackId, 12u << 16 | 0, 0,
+                                       DisplayId,  12u << 16 | 1, CallbackId};
     std::uint32_t answer[6];
     std::size_t got = 0;
     timespec start;
@@ -135,16 +144,21 @@ bool answersSync(int fd)
         const long left = ProbeMilliseconds - millisecondsSince(start);
         pollfd ready = {fd, POLLIN, 0};
         if (left <= 0 || (poll(&ready, 1, int(left)) < 0 && errno != EINTR))
-            return false;
+            return SyncSilent;
         const ssize_t read = recv(fd, reinterpret_cast<char*>(answer) + got, sizeof answer - got,
                                   MSG_DONTWAIT);
         if (read == 0 || (read < 0 && errno != EAGAIN && errno != EINTR))
-            return false;
-        if (read > 0)
-            got += std::size_t(read);
+            return SyncSilent;
+        if (read <= 0)
+            continue;
+        for (std::size_t at = got; at < got + std::size_t(read); ++at)
+            if ((at < SerialAt || at >= SerialAt + sizeof(std::uint32_t)) &&
+                reinterpret_cast<const char*>(answer)[at] !=
+                    reinterpret_cast<const char*>(expected)[at])
+                return SyncNotWayland;
+        got += std::size_t(read);
     }
-    return answer[0] == CallbackId && answer[1] == (12u << 16 | 0) && answer[3] == DisplayId &&
-           answer[4] == (12u << 16 | 1) && answer[5] == CallbackId;
+    return SyncAnswered;
 }
 
 // Null when the descriptor that WAYLAND_SOCKET names (libwayland-client
@@ -167,11 +181,22 @@ const char* refuseWaylandSocket(const char* value, char* why, std::size_t size)
     else if (!S_ISSOCK(info.st_mode))
         std::snprintf(why, size,
                       "the Wayland display at descriptor %ld (WAYLAND_SOCKET) is no socket", fd);
-    else if (!answersSync(int(fd)))
-        std::snprintf(why, size,
-                      "the Wayland display at descriptor %ld (WAYLAND_SOCKET) did not answer", fd);
     else
-        return nullptr;
+        switch (answersSync(int(fd))) {
+        case SyncAnswered:
+            return nullptr;
+        case SyncSilent:
+            std::snprintf(why, size,
+                          "the Wayland display at descriptor %ld (WAYLAND_SOCKET) did not answer",
+                          fd);
+            break;
+        case SyncNotWayland:
+            std::snprintf(why, size,
+                          "the Wayland display at descriptor %ld (WAYLAND_SOCKET) answered with "
+                          "something that is not Wayland",
+                          fd);
+            break;
+        }
     return why;
 }
 

@@ -2,8 +2,9 @@
 // and makes the new part black, whether the earlier layout is moved in the
 // same memory (strips taller, lower, or as high) or out of memory mapped
 // for a larger image, after writes, whole fills and fills of a part; and
-// memory given back leaves the pixels as they were, holding no more than
-// the image's size needs. Each sequence runs against a plain model of the
+// memory given back, also straight after a resize whose move is pending,
+// leaves the pixels as they were, holding no more than the image's size
+// needs. Each sequence runs against a plain model of the
 // pixels, checked in full after every step.
 #include "basin_explorer/platform/surface/strip_image.h"
 
@@ -16,12 +17,14 @@ namespace {
 
 constexpr std::size_t PageBytes = std::size_t(2) << 20;
 
-enum StepKind { Resize, FillWhole, FillPart, Write, GiveBack };
+// ResizeThenGiveBack gives back straight after the resize, with nothing
+// read between them: the earlier layout's move is still pending.
+enum StepKind { Resize, FillWhole, FillPart, Write, GiveBack, ResizeThenGiveBack };
 
 struct Step {
     StepKind kind;
-    int a; // Resize: width; FillPart, Write: first column
-    int b; // Resize: height; FillPart, Write: column after the last
+    int a; // Resize(ThenGiveBack): width; FillPart, Write: first column
+    int b; // Resize(ThenGiveBack): height; FillPart, Write: column after the last
     COLORREF colour;
 };
 
@@ -79,7 +82,12 @@ void apply(const Step& step, Model& model)
             }
         }
         break;
+    case ResizeThenGiveBack:
     case GiveBack:
+        if (step.kind == ResizeThenGiveBack) {
+            ASSERT_TRUE(imageResize(step.a, step.b));
+            model.resize(step.a, step.b);
+        }
         imageGiveBack();
         // No more than the whole pages that the image's strips need.
         EXPECT_LE(imageHeldBytes(),
@@ -151,6 +159,14 @@ const Sequence Sequences[] = {
     {"given back while a move is pending",
      500, 400,
      {{Write, 0, 500, 16}, {Resize, 1100, 1100, 0}, {Resize, 120, 80, 0}, {GiveBack, 0, 0, 0}}},
+    // The earlier strips of 1100 rows from column 480 on lie beyond the
+    // first 2 MiB, all that 1000 x 60 pixels need.
+    {"given back before the pending move, columns beyond the first 2 MiB",
+     500, 400,
+     {{Write, 0, 500, 17},
+      {Resize, 1100, 1100, 0},
+      {Write, 500, 1100, 18},
+      {ResizeThenGiveBack, 1000, 60, 0}}},
 };
 
 // The same sequences with address space for the largest client area, and

@@ -404,6 +404,7 @@ TEST_F(WindowsInstaller, UninstallRemovesTheFoldersTheInstallMadeAndNoOther)
     std::string longestPath = Prefix + "/drive_c" + longest.substr(2);
     std::replace(longestPath.begin(), longestPath.end(), '\\', '/');
     ASSERT_TRUE(exists(longestPath + "/bin/basin_explorer.exe"));
+    // Wine hands it over as "/D=C:\VisualisersKept\M 1\M2", quotes and all.
     const std::string quoted = "C:\\VisualisersKept\\M 1\\M2";
     ASSERT_EQ(install(quoted, said), 0) << "the second install: " << said;
     EXPECT_TRUE(exists(kept + "/M 1/M2/Uninstall.exe")) << "the quoted /D= was not taken";
@@ -441,7 +442,8 @@ TEST_F(WindowsInstaller, TwoInstallsStartedTogetherLeaveOneWholeRegisteredInstal
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted, (std::vector<int>{0, 2})) << "exit codes " << codes[0] << " and " << codes[1];
     const int done = codes[0] == 0 ? 0 : 1;
-    for (const char* file : {"/bin/basin_explorer.exe", "/bin/orbit_animator.exe", "/Uninstall.exe"})
+    for (const char* file :
+         {"/bin/basin_explorer.exe", "/bin/orbit_animator.exe", "/Uninstall.exe"})
         EXPECT_TRUE(exists(paths[done] + file)) << "no " << file << " in " << paths[done];
     EXPECT_FALSE(exists(paths[1 - done])) << "the refused install wrote " << paths[1 - done];
     EXPECT_NE(uninstallEntry().find(uninstallStringFor(folders[done])), std::string::npos)

@@ -56,6 +56,20 @@ foreach(index RANGE 1 ${last} 2)
     "    Goto done\n"
     "  FileClose $1\n")
 endforeach()
+# The longest install folder whose files' full paths (the longest of them
+# the folder and \bin\<program>.exe or \Uninstall.exe) fit in MAX_PATH: 259
+# characters and the null.
+set(VisualisersLongestFile "\\Uninstall.exe")
+foreach(index RANGE 0 ${last} 2)
+  list(GET CPACK_PACKAGE_EXECUTABLES ${index} program)
+  string(LENGTH "\\bin\\${program}.exe" fileLength)
+  string(LENGTH "${VisualisersLongestFile}" longestLength)
+  if(fileLength GREATER longestLength)
+    set(VisualisersLongestFile "\\bin\\${program}.exe")
+  endif()
+endforeach()
+string(LENGTH "${VisualisersLongestFile}" longestLength)
+math(EXPR VisualisersMaxFolderLength "259 - ${longestLength}")
 set(installerSteps ${CMAKE_BINARY_DIR}/installer_steps.nsh)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/installer_steps.nsh.in ${installerSteps}
                @ONLY)

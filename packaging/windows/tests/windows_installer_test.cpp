@@ -4,10 +4,12 @@
 // uninstaller in place and registers the uninstaller under Add/Remove
 // Programs; the installed basin_explorer.exe opens its window; a silent
 // uninstall takes all of it away again, registry keys and the folders the
-// install made included. A silent install into a folder that NSIS will not
-// take, that cannot be made, or that refuses files ends with exit code 2 and
-// writes and registers nothing; one while a program of the earlier install
-// runs does the same; one over an earlier install whose uninstaller is gone
+// install made included, but no file of the user's. A /D= switch quoted
+// whole is taken. A silent install into a folder that NSIS will not take,
+// that cannot be made, that is too long for its files' full paths or that
+// refuses files ends with exit code 2 and writes and registers nothing; one
+// while a program of the earlier install runs, or while another install
+// runs, does the same; one over an earlier install whose uninstaller is gone
 // asks nothing and replaces it.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ namespace {
 
 const std::string BuildDir = WINDOWS_BUILD_DIR;
 const std::string Prefix = WINE_PREFIX_DIR;
-// Without spaces: NSIS reads /D= to the end of its command line, unquoted.
+// Without spaces, so that the switch reaches the installer unquoted (Wine
+// quotes an argument with a space in it), as the uninstaller's _?= must.
 const std::string InstallFolder = "C:\\VisualisersTest";
 const std::string InstallPath = Prefix + "/drive_c/VisualisersTest";
 // As administrator (Wine's user is one) the installer writes the shortcuts
@@ -127,6 +130,19 @@ std::string leftBehind()
     return left;
 }
 
+// `base` and then folders of at most 40 characters below it, `length`
+// characters in all.
+std::string folderOfLength(std::string base, std::size_t length)
+{
+    while (base.size() + 1 < length)
+        base += "\\" + std::string(std::min<std::size_t>(40, length - base.size() - 1), 'd');
+    return base;
+}
+
+// The longest install folder the installer takes: its longest file,
+// \bin\basin_explorer.exe, and a null fill MAX_PATH's 260 characters.
+const std::size_t LongestFolder = 236;
+
 // The names in a folder, one a line; what a refused install must not change.
 std::string listing(const std::string& path)
 {
@@ -162,10 +178,17 @@ protected:
             endWinePrefix(wine, Prefix);
     }
 
+    // A silent install given `argument` as its last word (Wine quotes it
+    // whole when it has a space in it, and puts a backslash before a quote).
+    int installWith(const std::string& argument, std::string& said, int seconds = 120)
+    {
+        return runUnderWine(wine, Prefix, "'" + installer + "' /S '" + argument + "'", seconds,
+                            &said);
+    }
+
     int install(const std::string& folder, std::string& said, int seconds = 120)
     {
-        return runUnderWine(wine, Prefix, "'" + installer + "' /S '/D=" + folder + "'", seconds,
-                            &said);
+        return installWith("/D=" + folder, said, seconds);
     }
 
     int uninstall(const std::string& folder, std::string& said, int seconds = 120)
@@ -173,17 +196,25 @@ protected:
         return runUnderWine(wine, Prefix, "'" + folder + "\\Uninstall.exe' /S", seconds, &said);
     }
 
-    // A Windows program run beside the prefix's other processes (a running
-    // basin_explorer.exe, which runUnderWine would wait for): its exit code,
-    // or 124 when it has not ended after a minute.
-    int runBeside(const std::vector<std::string>& words)
+    // Windows programs started together, beside the prefix's other
+    // processes (a running basin_explorer.exe, which runUnderWine would wait
+    // for): their exit codes, 124 for one that has not ended after a minute.
+    std::vector<int> runTogether(const std::vector<std::vector<std::string>>& commands)
     {
-        Program program = startProgram(wine, words, wineEnvironment(Prefix, ""), false);
-        int status = 0;
-        const bool ended = waitForExit(program, 60, status);
-        endProgram(program);
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : 124;
+        std::vector<Program> programs;
+        for (const std::vector<std::string>& words : commands)
+            programs.push_back(startProgram(wine, words, wineEnvironment(Prefix, ""), false));
+        std::vector<int> codes;
+        for (Program& program : programs) {
+            int status = 0;
+            const bool ended = waitForExit(program, 60, status);
+            endProgram(program);
+            codes.push_back(ended && WIFEXITED(status) ? WEXITSTATUS(status) : 124);
+        }
+        return codes;
     }
+
+    int runBeside(const std::vector<std::string>& words) { return runTogether({words})[0]; }
 
     // A new X session, and in it the installed basin_explorer.exe started the
     // way its shortcut starts it: `window` is the window it shows, 0 (a
@@ -287,16 +318,23 @@ TEST_F(WindowsInstaller, SilentInstallIntoAFolderItCannotTakeEndsWithTwoAndLeave
 {
     struct Case {
         const char* name;
-        std::string folder;
+        std::string argument;
     };
     const Case cases[] = {
-        {"an existing file", "C:\\visualisers-afile"},
-        {"a device", "C:\\con"},
-        {"a folder below a device", "C:\\nul\\x"},
-        {"a drive without a folder", "C:"},
-        {"a relative path", "relative\\path"},
-        {"a folder in /proc", "Z:\\proc\\visualisers"},
-        {"a folder name of 300 characters", "C:\\" + std::string(300, 'v')},
+        {"an existing file", "/D=C:\\visualisers-afile"},
+        {"a device", "/D=C:\\con"},
+        {"a folder below a device", "/D=C:\\nul\\x"},
+        {"a drive without a folder", "/D=C:"},
+        {"a relative path", "/D=relative\\path"},
+        // Wine quotes the switch whole: "/D=relative path".
+        {"a relative path, the switch quoted", "/D=relative path"},
+        // Wine writes \"/D=...\", which NSIS reads as no switch at all.
+        {"a /D= after a quote", "\"/D=C:\\VisualisersAfterQuote\""},
+        {"a folder in /proc", "/D=Z:\\proc\\visualisers"},
+        {"a folder name of 300 characters", "/D=C:\\" + std::string(300, 'v')},
+        {"a folder of 296 characters", "/D=" + folderOfLength("C:\\VisualisersLong", 296)},
+        {"a folder one character too long",
+         "/D=" + folderOfLength("C:\\VisualisersLong", LongestFolder + 1)},
     };
     ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
     const std::string afile = Prefix + "/drive_c/visualisers-afile";
@@ -306,9 +344,9 @@ TEST_F(WindowsInstaller, SilentInstallIntoAFolderItCannotTakeEndsWithTwoAndLeave
     const std::string driveBefore = listing(Prefix + "/drive_c");
     const std::string programFilesBefore = listing(Prefix + "/drive_c/Program Files");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": /D=" + c.folder);
+        SCOPED_TRACE(std::string(c.name) + ": " + c.argument);
         std::string said;
-        EXPECT_EQ(install(c.folder, said), 2) << "(124: it did not end) " << said;
+        EXPECT_EQ(installWith(c.argument, said), 2) << "(124: it did not end) " << said;
         EXPECT_EQ(leftBehind(), "") << "left behind by the refused install";
         EXPECT_EQ(listing(Prefix + "/drive_c"), driveBefore) << "the refused install wrote to C:";
         EXPECT_EQ(listing(Prefix + "/drive_c/Program Files"), programFilesBefore);
@@ -346,8 +384,11 @@ TEST_F(WindowsInstaller, SilentInstallIntoAFolderThatRefusesFilesEndsWithTwo)
 }
 
 // The install makes the folders on the way to its folder; the uninstall
-// takes away those, once empty, and none that was there before. A second
-// install into another folder does the same for the first one's folders.
+// takes away those, once empty, and none that was there before, nor a file
+// that the user put into one of them. A second install into another folder
+// does the same for the first one's folders, the first of the longest
+// length taken (its uninstaller, run in place, must still reach its files),
+// the second given with its switch quoted whole (it has a space in it).
 TEST_F(WindowsInstaller, UninstallRemovesTheFoldersTheInstallMadeAndNoOther)
 {
     ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
@@ -356,16 +397,62 @@ TEST_F(WindowsInstaller, UninstallRemovesTheFoldersTheInstallMadeAndNoOther)
     int code = 0;
     commandOutput("mkdir '" + kept + "'", code);
     ASSERT_EQ(code, 0);
+    const std::string longest = folderOfLength("C:\\VisualisersKept\\N1", LongestFolder);
+    ASSERT_EQ(longest.size(), LongestFolder);
     std::string said;
-    ASSERT_EQ(install("C:\\VisualisersKept\\N1\\N2\\N3", said), 0) << said;
-    ASSERT_TRUE(exists(kept + "/N1/N2/N3/Uninstall.exe"));
-    ASSERT_EQ(install("C:\\VisualisersKept\\M1\\M2", said), 0) << "the second install: " << said;
-    EXPECT_EQ(listing(kept), "M1\n") << "the first install's folders stay after it was replaced";
-    EXPECT_EQ(uninstall("C:\\VisualisersKept\\M1\\M2", said), 0) << said;
-    EXPECT_TRUE(exists(kept)) << "the uninstall removed a folder that was there before";
-    EXPECT_EQ(listing(kept), "") << "the folders the install made stay";
+    ASSERT_EQ(install(longest, said), 0) << said;
+    std::string longestPath = Prefix + "/drive_c" + longest.substr(2);
+    std::replace(longestPath.begin(), longestPath.end(), '\\', '/');
+    ASSERT_TRUE(exists(longestPath + "/bin/basin_explorer.exe"));
+    // Wine hands it over as "/D=C:\VisualisersKept\M 1\M2", quotes and all.
+    const std::string quoted = "C:\\VisualisersKept\\M 1\\M2";
+    ASSERT_EQ(install(quoted, said), 0) << "the second install: " << said;
+    EXPECT_TRUE(exists(kept + "/M 1/M2/Uninstall.exe")) << "the quoted /D= was not taken";
+    EXPECT_NE(uninstallEntry().find(uninstallStringFor(quoted)), std::string::npos)
+        << uninstallEntry();
+    EXPECT_EQ(listing(kept), "M 1\n") << "the first install's folders stay after it was replaced";
+    const std::string usersFile = kept + "/M 1/notes.txt";
+    commandOutput("echo mine > '" + usersFile + "'", code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(uninstall(quoted, said), 0) << said;
+    EXPECT_EQ(readFile(usersFile), "mine\n") << "the uninstall took the user's file";
+    EXPECT_EQ(listing(kept), "M 1\n") << "the uninstall removed a folder that was there before"
+                                      << " or one that holds the user's file";
+    EXPECT_EQ(listing(kept + "/M 1"), "notes.txt\n")
+        << "the folders the install made stay, or the user's file went";
     EXPECT_EQ(leftBehind(), "") << "left behind by the uninstall";
     removeTree(kept);
+}
+
+// Two installs started together, into two folders: the first to start takes
+// the machine; the second must end with exit code 2 and write nothing, not
+// replace the first while it installs (which left one of them unregistered).
+// An install takes seconds, so the two overlap.
+TEST_F(WindowsInstaller, TwoInstallsStartedTogetherLeaveOneWholeRegisteredInstall)
+{
+    ASSERT_EQ(leftBehind(), "") << "an earlier install is in the way";
+    const std::string folders[] = {"C:\\VisualisersFirst", "C:\\VisualisersSecond"};
+    const std::string paths[] = {Prefix + "/drive_c/VisualisersFirst",
+                                 Prefix + "/drive_c/VisualisersSecond"};
+    const std::vector<int> codes = runTogether(
+        {{installer, "/S", "/D=" + folders[0]}, {installer, "/S", "/D=" + folders[1]}});
+    endWinePrefix(wine, Prefix);
+    ASSERT_EQ(codes.size(), 2u);
+    std::vector<int> sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, (std::vector<int>{0, 2})) << "exit codes " << codes[0] << " and " << codes[1];
+    const int done = codes[0] == 0 ? 0 : 1;
+    for (const char* file :
+         {"/bin/basin_explorer.exe", "/bin/orbit_animator.exe", "/Uninstall.exe"})
+        EXPECT_TRUE(exists(paths[done] + file)) << "no " << file << " in " << paths[done];
+    EXPECT_FALSE(exists(paths[1 - done])) << "the refused install wrote " << paths[1 - done];
+    EXPECT_NE(uninstallEntry().find(uninstallStringFor(folders[done])), std::string::npos)
+        << uninstallEntry();
+    std::string said;
+    EXPECT_EQ(uninstall(folders[done], said), 0) << said;
+    EXPECT_EQ(leftBehind(), "") << "left behind by the uninstall";
+    removeTree(paths[0]);
+    removeTree(paths[1]);
 }
 
 // An install into a new folder while the earlier install's basin_explorer.exe

@@ -312,6 +312,18 @@ void showWaylandWindow(bool shown)
     endIfWaylandLost();
 }
 
+// libdecor draws the frame from SDL's handlers of the compositor's events
+// (a configure: the first, a new size, a maximise, the window activated;
+// the pointer over a button), into subsurfaces whose state waits for the
+// window surface's next commit. Without one, the frame drawn after the last
+// present stayed unseen until the pointer came by. Every such change comes
+// with a window event of SDL's, read after the handlers have run.
+void showWaylandDecorations()
+{
+    waylandShmCommitWindow();
+    endIfWaylandLost();
+}
+
 bool waylandPointerPos(POINT* pixel)
 {
     int x = 0;

@@ -465,6 +465,15 @@ void waylandShmPut()
     flush();
 }
 
+void waylandShmCommitWindow()
+{
+    if (!shm.surface || shm.front < 0)
+        return;
+    const Buffer& b = shm.buffers[shm.front];
+    commitWindow(b.width, b.height);
+    flush();
+}
+
 void waylandShmGiveBack(int width, int height)
 {
     if (!shm.surface || !readEvents(0))

@@ -1,8 +1,8 @@
 // orbit_animator as a native Wayland client, with no X server to fall back
 // on: the real program in Debian's weston, nested in a private Xvfb (weston's
 // output read back from the Xvfb's screen, pixel for pixel), its window
-// found in weston's scene graph. The window opens without DISPLAY and
-// animates; held at one kick it shows the very pixels of the X11 window at
+// found in weston's scene graph. The window opens without DISPLAY, with its
+// application id, and animates; held at one kick it shows the very pixels of the X11 window at
 // that kick; at output scale 2 every point is one pixel of the screen; the
 // close button ends it with 0, the compositor killed with one line and 1
 // (label "slow": twenty times). Skipped with one line where weston is not
@@ -135,6 +135,9 @@ TEST_F(OrbitWaylandTest, OpensWithoutDisplayAnimatesAndShowsTheFieldOfTheSchedul
         return;
     EXPECT_EQ(area.width, 500);
     EXPECT_EQ(area.height, 500);
+    // The desktop file's name, orbit_animator.desktop, as Wayland desktops
+    // match windows to their menu entries.
+    EXPECT_EQ(westonApplicationId(weston, Title), "orbit_animator");
     // A first frame, and a later one that differs, as the kick moves on.
     const double deadline = monotonicSeconds() + secondsUnderLoad(20);
     std::vector<unsigned char> first;

@@ -5,7 +5,7 @@
 // application id, and animates; held at one kick it shows the very pixels of the X11 window at
 // that kick; at output scale 2 every point is one pixel of the screen; the
 // close button ends it with 0, the compositor killed with one line and 1
-// (label "slow": twenty times). Skipped with one line where weston is not
+// (label "slow": twenty times), a compositor without a seat refused in one. Skipped with one line where weston is not
 // installed.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
@@ -282,6 +282,22 @@ TEST_F(OrbitWaylandLoss, TheCompositorKilledTwentyTimes)
         SCOPED_TRACE("run " + std::to_string(run + 1));
         ASSERT_EQ(killCompositor(), "");
     }
+}
+
+// weston's headless backend offers no seat, where SDL's Wayland driver
+// would crash inside SDL_Init: one line, exit code 1, at once.
+TEST(OrbitWaylandNoSeat, OneLineNamingTheDisplayAndExitCode1)
+{
+    if (!onPath("weston"))
+        GTEST_SKIP() << "weston is not installed (Debian's weston): no Wayland tests";
+    WestonSession weston;
+    std::string error;
+    ASSERT_TRUE(startWeston(weston, "", 640, 480, error)) << error;
+    const Finished run = runToEnd(ProgramPath, waylandEnvironment(weston), 10);
+    stopWeston(weston);
+    EXPECT_EQ(brokenNoDisplayPromise(run), "");
+    EXPECT_EQ(run.stderrText, "orbit_animator: no seat (no pointer, no keyboard) on the Wayland "
+                              "display \"" + weston.socket + "\"\n");
 }
 
 } // namespace

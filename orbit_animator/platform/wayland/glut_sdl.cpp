@@ -17,6 +17,7 @@
 #include <wayland-client.h>
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -77,6 +78,63 @@ void endIfLost()
     if (error == 0)
         return;
     fail("lost the connection to", std::strerror(error));
+}
+
+// How long the look at the display before SDL starts waits for an answer.
+constexpr int AnswerWaitMs = 5000;
+
+struct Look {
+    bool seat;
+    bool answered;
+};
+
+void noteGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t)
+{
+    if (std::strcmp(interface, "wl_seat") == 0)
+        static_cast<Look*>(data)->seat = true;
+}
+
+void noteGlobalGone(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener RegistryListener = {noteGlobal, noteGlobalGone};
+
+void noteAnswer(void* data, wl_callback*, uint32_t)
+{
+    static_cast<Look*>(data)->answered = true;
+}
+
+const wl_callback_listener AnswerListener = {noteAnswer};
+
+// SDL's Wayland driver crashes inside SDL_Init on a compositor without a
+// seat (weston's headless backend), and libwayland-client waits for ever on
+// one that does not answer: both are looked for on a connection of this
+// function's own first. Not where a compositor hands over a connection in
+// WAYLAND_SOCKET, which can be used once only, and is SDL's.
+void refuseUnusableDisplay()
+{
+    if (std::getenv("WAYLAND_SOCKET") != nullptr)
+        return;
+    wl_display* display = wl_display_connect(glut.displayName);
+    if (display == nullptr)
+        fail("cannot connect to", std::strerror(errno));
+    Look look = {};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &RegistryListener, &look);
+    wl_callback* answer = wl_display_sync(display);
+    wl_callback_add_listener(answer, &AnswerListener, &look);
+    wl_display_flush(display);
+    while (!look.answered) {
+        pollfd ready = {wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&ready, 1, AnswerWaitMs) <= 0)
+            fail("no answer within 5 s from");
+        if (wl_display_dispatch(display) < 0)
+            fail("lost the connection to", std::strerror(wl_display_get_error(display)));
+    }
+    wl_callback_destroy(answer);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (!look.seat)
+        fail("no seat (no pointer, no keyboard) on");
 }
 
 // The default reshape: the viewport follows the drawing buffer, which SDL
@@ -170,15 +228,16 @@ void waylandGlutInit(int* argcp, char** argv)
     // libwayland-client would print a line of its own and fail.
     if (glut.displayName[0] != '/' && std::getenv("XDG_RUNTIME_DIR") == nullptr)
         fail("XDG_RUNTIME_DIR is unset: it holds the socket of");
+    // A write to a compositor that has gone fails with EPIPE, which
+    // endIfLost reports; the signal would end the program without a word.
+    signal(SIGPIPE, SIG_IGN);
+    refuseUnusableDisplay();
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", ApplicationId, 1);
     // A desktop program: the screensaver stays on, and Ctrl+C or a SIGTERM
     // end the process as they end any other.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A write to a compositor that has gone fails with EPIPE, which
-    // endIfLost reports; the signal would end the program without a word.
-    signal(SIGPIPE, SIG_IGN);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         fail("SDL could not open", SDL_GetError());
 }

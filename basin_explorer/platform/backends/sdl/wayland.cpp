@@ -317,10 +317,15 @@ void showWaylandWindow(bool shown)
 // the pointer over a button), into subsurfaces whose state waits for the
 // window surface's next commit. Without one, the frame drawn after the last
 // present stayed unseen until the pointer came by. Every such change comes
-// with a window event of SDL's, read after the handlers have run.
+// with a window event of SDL's, read after the handlers have run. After a
+// new size the commit waits for the picture of that size, whose present
+// commits the window's surface too.
 void showWaylandDecorations()
 {
-    waylandShmCommitWindow();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
+    waylandShmCommitWindow(width, height);
     endIfWaylandLost();
 }
 

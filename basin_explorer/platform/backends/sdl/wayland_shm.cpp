@@ -465,11 +465,13 @@ void waylandShmPut()
     flush();
 }
 
-void waylandShmCommitWindow()
+void waylandShmCommitWindow(int width, int height)
 {
     if (!shm.surface || shm.front < 0)
         return;
     const Buffer& b = shm.buffers[shm.front];
+    if (b.width != width || b.height != height)
+        return;
     commitWindow(b.width, b.height);
     flush();
 }

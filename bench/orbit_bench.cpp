@@ -1,9 +1,11 @@
 // The cost of one frame of orbit_animator: the orbit field alone, with a sink
 // that drops the points and with one that stores them, and the whole program
-// under Xvfb with Mesa's llvmpipe, its frames counted from outside by the
-// swap_counter wrapper.
+// under Xvfb with Mesa's llvmpipe, as an X11 window and as a Wayland window
+// in weston nested in Xvfb (pixman renderer), its frames counted from
+// outside by the swap_counter wrapper.
 #include "orbit_animator/kick_schedule.h"
 #include "orbit_animator/standard_map.h"
+#include "tools/testing/weston_session.h"
 #include "tools/testing/x_session.h"
 
 #include <benchmark/benchmark.h>
@@ -66,11 +68,47 @@ void fieldToStoringSink(benchmark::State& state)
 BENCHMARK(fieldToEmptySink)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(fieldToStoringSink)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The whole program for a few seconds: the reported time is the mean time
-// between two buffer swaps, the counter the frames per second.
+constexpr double RunSeconds = 4;
+
+// The frames the wrapper counted in `log` and the seconds from the first to
+// the last; false where the program did not end and write them.
+bool readSwapLog(const char* log, long& frames, double& seconds)
+{
+    FILE* counts = std::fopen(log, "r");
+    const bool read = counts != nullptr && std::fscanf(counts, "%ld %lf", &frames, &seconds) == 2;
+    if (counts != nullptr)
+        std::fclose(counts);
+    return read;
+}
+
+// The reported time is the mean time between two buffer swaps, the counter
+// the frames per second.
+void reportFrames(benchmark::State& state, long frames, double seconds)
+{
+    if (frames < 2 || seconds <= 0) {
+        state.SkipWithError("no frames counted");
+        return;
+    }
+    state.SetIterationTime(seconds / double(frames - 1));
+    state.counters["fps"] = double(frames - 1) / seconds;
+    state.counters["frames"] = double(frames);
+}
+
+// The swap wrapper's log file, made empty for the run.
+struct SwapLog {
+    char path[32] = "/tmp/orbit_swaps_XXXXXX";
+    SwapLog()
+    {
+        const int fd = mkstemp(path);
+        if (fd >= 0)
+            close(fd);
+    }
+    ~SwapLog() { std::remove(path); }
+};
+
+// The whole program for a few seconds as an X11 window on Xvfb.
 void wholeFrameUnderXvfb(benchmark::State& state)
 {
-    const double runSeconds = 4;
     for (auto _ : state) {
         XSession session;
         std::string error;
@@ -78,46 +116,75 @@ void wholeFrameUnderXvfb(benchmark::State& state)
             state.SkipWithError(error.c_str());
             return;
         }
-        char log[] = "/tmp/orbit_swaps_XXXXXX";
-        const int fd = mkstemp(log);
-        if (fd >= 0)
-            close(fd);
+        SwapLog log;
         Program program = startProgram(ORBIT_ANIMATOR_PATH, {},
-                                       {"DISPLAY=" + session.display,
+                                       {"DISPLAY=" + session.display, "WAYLAND_DISPLAY",
                                         "LD_PRELOAD=" SWAP_COUNTER_PATH,
-                                        "SWAP_COUNT_LOG=" + std::string(log),
+                                        "SWAP_COUNT_LOG=" + std::string(log.path),
                                         "GALLIUM_DRIVER=llvmpipe"},
                                        false);
         const Window window = waitForWindow(session.connection, "Veltrane", nullptr, 20);
         long frames = 0;
         double seconds = 0;
         if (window != 0) {
-            struct timespec running = {time_t(runSeconds), 0};
-            nanosleep(&running, nullptr);
+            sleepFor(RunSeconds);
             sendDeleteWindow(session.connection, window);
             int status;
-            if (waitForExit(program, 10, status)) {
-                FILE* counts = std::fopen(log, "r");
-                if (counts == nullptr || std::fscanf(counts, "%ld %lf", &frames, &seconds) != 2)
-                    frames = 0;
-                if (counts != nullptr)
-                    std::fclose(counts);
-            }
+            if (!waitForExit(program, 10, status) || !readSwapLog(log.path, frames, seconds))
+                frames = 0;
         }
         endProgram(program);
         stopXSession(session);
-        std::remove(log);
-        if (frames < 2 || seconds <= 0) {
-            state.SkipWithError("no frames counted");
+        reportFrames(state, frames, seconds);
+    }
+}
+
+// The same program as a Wayland window in weston (nested in Xvfb, its
+// pixman renderer), with no DISPLAY: its swaps wait for weston's frame
+// callbacks. Closed with libdecor's close button, so that it exits and the
+// wrapper writes its count.
+void wholeFrameUnderWeston(benchmark::State& state)
+{
+    for (auto _ : state) {
+        XSession session;
+        WestonSession weston;
+        std::string error;
+        if (!onPath("weston")) {
+            state.SkipWithError("weston is not installed");
             return;
         }
-        state.SetIterationTime(seconds / double(frames - 1));
-        state.counters["fps"] = double(frames - 1) / seconds;
-        state.counters["frames"] = double(frames);
+        if (!startXSession(session, error) ||
+            !startWeston(weston, session.display, 800, 600, error)) {
+            stopXSession(session);
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        SwapLog log;
+        std::vector<std::string> environment = waylandEnvironment(weston);
+        environment.push_back("LD_PRELOAD=" SWAP_COUNTER_PATH);
+        environment.push_back("SWAP_COUNT_LOG=" + std::string(log.path));
+        environment.push_back("GALLIUM_DRIVER=llvmpipe");
+        Program program = startProgram(ORBIT_ANIMATOR_PATH, {}, environment, false);
+        const Geometry area = waitForWestonWindow(weston, "Veltrane", anyArea, Geometry(), 20);
+        long frames = 0;
+        double seconds = 0;
+        if (area.width > 0) {
+            sleepFor(RunSeconds);
+            int status;
+            if (!westonPointerTo(weston, area.x + area.width - 16, area.y - 12) ||
+                !xdotool(session.display, "click 1") || !waitForExit(program, 10, status) ||
+                !readSwapLog(log.path, frames, seconds))
+                frames = 0;
+        }
+        endProgram(program);
+        stopWeston(weston);
+        stopXSession(session);
+        reportFrames(state, frames, seconds);
     }
 }
 
 BENCHMARK(wholeFrameUnderXvfb)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(wholeFrameUnderWeston)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -177,13 +177,17 @@ BEGIN {
     printf "| the orbit field, points dropped | %s | %s |\n", cell("fieldToEmptySink/0"), cell("fieldToEmptySink/1")
     printf "| the orbit field, points stored | %s | %s |\n", cell("fieldToStoringSink/0"), cell("fieldToStoringSink/1")
     print ""
-    print "| The whole program under Xvfb (llvmpipe) | Time a frame | Frames a second | vs the field alone (kick 0.1, stored) |"
-    print "|---|---|---|---|"
-    f = "wholeFrameUnderXvfb"
-    printf "| %d frames in 4 s | %s | %s | %s |\n", counter[f, "frames"], cell(f),
-           has(f) ? sprintf("%.0f", counter[f, "fps"]) : "–",
-           has(f) && has("fieldToStoringSink/0") ? r(ms[f] / ms["fieldToStoringSink/0"]) : "–"
-    skipped(f)
+    print "| The whole program (llvmpipe), 4 s | Frames | Time a frame | Frames a second | vs the field alone (kick 0.1, stored) |"
+    print "|---|---|---|---|---|"
+    split("wholeFrameUnderXvfb wholeFrameUnderWeston", runs, " ")
+    split("X11 window on Xvfb|Wayland window in weston (pixman, nested in Xvfb)", names, "|")
+    for (k = 1; k <= 2; ++k) {
+        f = runs[k]
+        printf "| %s | %s | %s | %s | %s |\n", names[k], has(f) ? counter[f, "frames"] : "–", cell(f),
+               has(f) ? sprintf("%.0f", counter[f, "fps"]) : "–",
+               has(f) && has("fieldToStoringSink/0") ? r(ms[f] / ms["fieldToStoringSink/0"]) : "–"
+    }
+    skipped("wholeFrameUnderXvfb"); skipped("wholeFrameUnderWeston")
 }' "$out/orbit_bench.tsv"
 
 # ---- web_bench ------------------------------------------------------------------

@@ -4,12 +4,14 @@
 
 # dpkg-dev: the build reads packaging/debian/changelog with dpkg-parsechangelog, and
 # the package target's DEB generator runs its dpkg-shlibdeps; CPack finds the
-# binaries for it with file.
-BuildPackages="cmake g++ make pkg-config dpkg-dev file libsdl2-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
+# binaries for it with file. Both programs' Wayland sides link libwayland-client
+# (orbit_animator's also SDL2 and, through it, EGL).
+BuildPackages="cmake g++ make pkg-config dpkg-dev file libsdl2-dev libwayland-dev freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxfixes-dev libxdamage-dev libxtst-dev libgtest-dev libbenchmark-dev"
 # The Debian package's tests build it and check it with lintian, appstreamcli
 # and desktop-file-validate. weston is the Wayland compositor of the Wayland
-# tests, openbox the reparenting window manager of the X ones.
-TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind lintian appstream desktop-file-utils weston openbox"
+# tests, openbox the reparenting window manager of the X ones; libdecor's cairo
+# plugin draws the windows' decorations there (weston draws none of its own).
+TestPackages="xvfb xdotool imagemagick x11-utils libgl1-mesa-dri valgrind lintian appstream desktop-file-utils weston libdecor-0-plugin-1-cairo openbox"
 # Only the Windows build, its installer and their checks need these; their
 # tests skip without them.
 OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis"

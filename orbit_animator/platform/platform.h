@@ -6,15 +6,17 @@
 // loop on every platform.
 #pragma once
 
-// Before glutInit, with the command line it will read. On X11: ends the
-// program with one line where there is no X display to use (DISPLAY unset
-// and no -display option; on Wayland, DISPLAY is Xwayland's), and sets up
-// the handlers that turn GLUT's and Xlib's fatal errors into one line each,
-// with exit code 1. Elsewhere nothing: there is no display to choose, and
+// Before glutInit, with the command line it will read. On Linux: chooses
+// the window system (-display or DISPLAY: X11, which on a Wayland desktop
+// is Xwayland; else WAYLAND_DISPLAY: Wayland itself; SDL_VIDEODRIVER may
+// ask for either), or ends the program with one line where there is none;
+// on X11 it sets up the handlers that turn GLUT's and Xlib's fatal errors
+// into one line each, with exit code 1. Elsewhere nothing: there is no display to choose, and
 // the GLUT reports its own failures.
 void prepareDisplay(int argc, char** argv);
 
-// After glutCreateWindow. On X11: names the new window's WM_CLASS, which
+// After glutCreateWindow. On X11 (on Wayland nothing: the window's
+// application id is set as it is made): names the new window's WM_CLASS, which
 // freeglut leaves unnamed, and notes the window, so that an error about it
 // once it has been destroyed by someone else says so (also when freeglut,
 // taking the destroyed window for hidden, would draw into it no more).

@@ -120,32 +120,44 @@ TEST_F(OrbitWindowTest, ClosingTheWindowEndsWithExitCodeZero)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// freeglut speaks X11 alone: in a Wayland session without Xwayland (no
-// DISPLAY) the program must name what it needs.
+// Where no window system can be used the program names what is missing, in
+// one line, at once: on X11 freeglut's display, on Wayland the compositor's.
 TEST(OrbitWithoutDisplay, FailsAtOnceWithOneLine)
 {
-    const std::string needsX =
-        "orbit_animator: needs an X display: DISPLAY is unset, and GLUT cannot use the Wayland "
-        "display \"wayland-7\" itself (start Xwayland, which sets DISPLAY)\n";
+    const std::string runtime = makeTemporaryDirectory("orbit_no_wayland");
     struct Case {
         const char* name;
         std::vector<std::string> changes;
+        std::vector<std::string> arguments;
         std::string line; // empty: any one line that names the display
     };
     const Case cases[] = {
-        {"DISPLAY unset", {"DISPLAY", "WAYLAND_DISPLAY"}, ""},
-        {"DISPLAY without a server", {"DISPLAY=" + deadDisplay()}, ""},
-        {"Wayland without Xwayland", {"DISPLAY", "WAYLAND_DISPLAY=wayland-7"}, needsX},
-        {"an empty DISPLAY counts as unset", {"DISPLAY=", "WAYLAND_DISPLAY=wayland-7"}, needsX},
+        {"DISPLAY and WAYLAND_DISPLAY unset", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {},
+         "orbit_animator: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+         "unset)\n"},
+        {"DISPLAY without a server", {"DISPLAY=" + deadDisplay(), "SDL_VIDEODRIVER"}, {}, ""},
+        {"an empty -display beside DISPLAY", {"DISPLAY=:0", "SDL_VIDEODRIVER"}, {"-display", ""},
+         "orbit_animator: no display to open a window on (an empty -display was given)\n"},
+        {"a Wayland display that is not there",
+         {"DISPLAY", "WAYLAND_DISPLAY=wayland-7", "XDG_RUNTIME_DIR=" + runtime, "SDL_VIDEODRIVER"},
+         {}, ""},
+        {"an empty DISPLAY counts as unset",
+         {"DISPLAY=", "WAYLAND_DISPLAY=wayland-7", "XDG_RUNTIME_DIR=" + runtime, "SDL_VIDEODRIVER"},
+         {}, ""},
+        {"Wayland without XDG_RUNTIME_DIR",
+         {"DISPLAY", "WAYLAND_DISPLAY=wayland-7", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"}, {},
+         "orbit_animator: XDG_RUNTIME_DIR is unset: it holds the socket of the Wayland display "
+         "\"wayland-7\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Finished run = runToEnd(ProgramPath, c.changes, 10);
+        const Finished run = runToEnd(ProgramPath, c.changes, 10, c.arguments);
         EXPECT_EQ(brokenNoDisplayPromise(run), "");
         if (!c.line.empty()) {
             EXPECT_EQ(run.stderrText, c.line);
         }
     }
+    removeTree(runtime);
 }
 
 } // namespace

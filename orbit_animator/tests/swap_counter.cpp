@@ -1,5 +1,6 @@
 // LD_PRELOAD wrapper around glutSwapBuffers for the frame-rate benchmark and
-// the long-run tests: counts the frames a GLUT program shows. When the
+// the long-run tests: counts the frames a GLUT program shows; on Wayland,
+// where orbit_animator's own GLUT swaps through SDL, around SDL_GL_SwapWindow. When the
 // process exits it writes the count and the seconds between its first and
 // last swap to the file that SWAP_COUNT_LOG names; while it runs it keeps the
 // count in the first bytes of the file that SWAP_COUNT_SHARED names, mapped
@@ -18,6 +19,7 @@ namespace {
 
 struct {
     void (*realSwap)();
+    void (*realSdlSwap)(void*);
     long frames;
     struct timespec first;
     struct timespec last;
@@ -51,6 +53,15 @@ long* mapSharedCount()
     return page == MAP_FAILED ? nullptr : static_cast<long*>(page);
 }
 
+void countSwap()
+{
+    clock_gettime(CLOCK_MONOTONIC, &counter.last);
+    if (counter.frames++ == 0)
+        counter.first = counter.last;
+    if (counter.shared != nullptr)
+        __atomic_store_n(counter.shared, counter.frames, __ATOMIC_RELEASE);
+}
+
 } // namespace
 
 extern "C" void glutSwapBuffers()
@@ -60,9 +71,16 @@ extern "C" void glutSwapBuffers()
         counter.shared = mapSharedCount();
     }
     counter.realSwap();
-    clock_gettime(CLOCK_MONOTONIC, &counter.last);
-    if (counter.frames++ == 0)
-        counter.first = counter.last;
-    if (counter.shared != nullptr)
-        __atomic_store_n(counter.shared, counter.frames, __ATOMIC_RELEASE);
+    countSwap();
+}
+
+// SDL_Window is opaque here: the pointer is passed on as it came.
+extern "C" void SDL_GL_SwapWindow(void* window)
+{
+    if (counter.realSdlSwap == nullptr) {
+        counter.realSdlSwap = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+        counter.shared = mapSharedCount();
+    }
+    counter.realSdlSwap(window);
+    countSwap();
 }

@@ -266,11 +266,11 @@ std::string readStderr(Program& program)
 }
 
 Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
-                  double timeoutSeconds)
+                  double timeoutSeconds, const std::vector<std::string>& arguments)
 {
     Finished finished;
     const struct timespec start = now();
-    Program program = startProgram(path, {}, changes, true);
+    Program program = startProgram(path, arguments, changes, true);
     finished.ended = waitForExit(program, timeoutSeconds, finished.status);
     finished.seconds = secondsSince(start);
     finished.stderrText = readStderr(program);

@@ -58,10 +58,10 @@ struct Finished {
     double seconds = 0; // from start to end
     std::string stderrText;
 };
-// Runs `path` without arguments in the environment changed by `changes`, to
-// its end or the timeout, capturing its stderr.
+// Runs `path` with `arguments` (none unless given) in the environment
+// changed by `changes`, to its end or the timeout, capturing its stderr.
 Finished runToEnd(const std::string& path, const std::vector<std::string>& changes,
-                  double timeoutSeconds);
+                  double timeoutSeconds, const std::vector<std::string>& arguments = {});
 
 // One of the CPUs this process may run on, for `taskset -c`: another for
 // each test process (by its process id), so that tests run side by side do

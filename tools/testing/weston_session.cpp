@@ -155,6 +155,17 @@ Geometry westonWindow(const WestonSession& session, const char* title)
     return area;
 }
 
+std::string westonApplicationId(const WestonSession& session, const char* title)
+{
+    const std::string graph = sceneGraph(session);
+    const std::string window = "top-level window '" + std::string(title) + "' of ";
+    const std::size_t view = graph.find(window);
+    if (view == std::string::npos)
+        return std::string();
+    const std::size_t from = view + window.size();
+    return graph.substr(from, graph.find(',', from) - from);
+}
+
 Geometry waitForWestonWindow(const WestonSession& session, const char* title,
                              bool (*accept)(const Geometry& area, const Geometry& before),
                              const Geometry& before, double timeoutSeconds)

@@ -48,6 +48,9 @@ int westonClientSocket(const WestonSession& session);
 // scale), which for a window without decorations of the compositor's own is
 // the client area. Nothing (all zero) until there is one.
 Geometry westonWindow(const WestonSession& session, const char* title);
+// The application id of the top-level window titled `title`, as weston's
+// scene graph tells it; empty where there is no such window.
+std::string westonApplicationId(const WestonSession& session, const char* title);
 // Waits until westonWindow gives an area that `accept` takes (a first one,
 // a new size), for timeoutSeconds at most; the last area read.
 Geometry waitForWestonWindow(const WestonSession& session, const char* title,

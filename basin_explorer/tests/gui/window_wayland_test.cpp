@@ -181,6 +181,15 @@ protected:
     // click on the caption), each with its picture of `view`.
     void expectResizeAndMaximise(ViewState view)
     {
+        expectCompositorResize(view);
+        if (HasFatalFailure())
+            return;
+        toggleMaximised(view, "maximised");
+    }
+
+    // weston's own resize, with its picture of `view`.
+    void expectCompositorResize(ViewState view)
+    {
         const int inside = 8 * weston.scale;
         ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - inside,
                                     area.y + area.height - inside));
@@ -189,8 +198,6 @@ protected:
                                        "mouseup 3 keyup super"));
         expectNewSize("resize by the compositor");
         expectPicture(view, "after a resize by the compositor");
-
-        toggleMaximised(view, "maximised");
     }
 
     // A double click on the caption: the window maximised or restored, with
@@ -232,6 +239,71 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
     ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(readStderr(program), "");
+}
+
+// libdecor's frame over the client area: the caption bar, 24 units high
+// right above it, shows in the active title bar's dark colour with the
+// title and the buttons in light ones, where weston's grey background would
+// show without it. Empty when it shows, else what the bar holds.
+std::string captionMissing(Display* display, const Geometry& area, int scale)
+{
+    std::vector<COLORREF> bar;
+    const int height = 24 * scale;
+    if (!shownPixels(display, 0, {area.x, area.y - height, area.width, height}, bar))
+        return "the caption's place is off the screen";
+    std::size_t dark = 0;
+    std::size_t light = 0;
+    for (COLORREF pixel : bar) {
+        const int r = pixel & 0xFF;
+        const int g = (pixel >> 8) & 0xFF;
+        const int b = (pixel >> 16) & 0xFF;
+        dark += r < 0x40 && g < 0x40 && b < 0x40;
+        light += r > 0xC0 && g > 0xC0 && b > 0xC0;
+    }
+    if (dark * 2 > bar.size() && light >= 20)
+        return std::string();
+    return std::to_string(dark) + " dark and " + std::to_string(light) + " light pixels of " +
+           std::to_string(bar.size());
+}
+
+// The caption within 3 s, with the pointer away from the window.
+void expectCaption(Display* display, const Geometry& area, int scale, const char* when)
+{
+    const double deadline = monotonicSeconds() + secondsUnderLoad(3);
+    std::string missing = captionMissing(display, area, scale);
+    while (!missing.empty() && monotonicSeconds() < deadline) {
+        sleepFor(0.1);
+        missing = captionMissing(display, area, scale);
+    }
+    EXPECT_EQ(missing, "") << "no caption " << when;
+}
+
+// The frame from the first frame on: the pointer is off weston's window
+// from before weston starts until the first picture and the caption have
+// been read, and parked on weston's panel after a resize, a maximise and
+// a restore.
+TEST_F(WindowWaylandTest, TheCaptionShowsFromTheFirstFrameWithThePointerAway)
+{
+    ASSERT_TRUE(xdotool(x.display, "mousemove 1000 740"));
+    startNested(800, 600);
+    if (HasFatalFailure())
+        return;
+    const PictureWait first = waitForPictureIn(x.connection, area, InitialView, PictureAppearsSeconds);
+    ASSERT_EQ(first.differing, 0) << "start-up picture: " << describe(first);
+    expectCaption(x.connection, area, 1, "at start-up");
+
+    expectCompositorResize(InitialView);
+    if (HasFatalFailure())
+        return;
+    expectCaption(x.connection, area, 1, "after a resize by the compositor");
+    toggleMaximised(InitialView, "maximised");
+    if (HasFatalFailure())
+        return;
+    expectCaption(x.connection, area, 1, "maximised");
+    toggleMaximised(InitialView, "restored");
+    if (HasFatalFailure())
+        return;
+    expectCaption(x.connection, area, 1, "restored");
 }
 
 // At an output scale above 1 the client area has `scale` pixels for each of

@@ -1,11 +1,14 @@
-// orbit_animator on X11: the display chosen before GLUT starts, every fatal
-// error of GLUT or Xlib as one line naming the display and its cause (exit
-// code 1), and the window's class name. Left to the libraries: opening the
+// orbit_animator on Linux around its GLUT: the window system chosen before
+// GLUT starts (X11, or Wayland through ../wayland's GLUT), and on X11 every
+// fatal error of GLUT or Xlib as one line naming the display and its cause
+// (exit code 1), and the window's class name. Left to the libraries: opening the
 // display and the window, the context, the main loop. Without this, a lost
 // display ended with Xlib's lines and a stray one from Mesa's exit handlers,
 // a window destroyed by another client or a refused context with Xlib's
 // seven-line report of the failed request.
 #include "../platform.h"
+#include "../wayland/display_choice.h"
+#include "../wayland/glut_choice.h"
 
 // freeglut.h: GLUT and freeglut's extensions, glutInitErrorFunc among them.
 #include <GL/freeglut.h>
@@ -29,6 +32,8 @@ struct DisplayState {
     Display* connection; // GLUT's connection, once the window exists
     Window window;      // the program's window, once it has one
     bool hidden;        // freeglut took the window for unmapped
+    int glxErrors;      // the GLX extension's first error code, once known
+    int glxRequests;    // its major request code
 };
 
 DisplayState state;
@@ -40,6 +45,13 @@ DisplayState state;
     std::fprintf(stderr, "%s: %s \"%s\"\n", program_invocation_short_name, what, display);
     _exit(1);
 }
+
+// GLX's protocol errors about a drawable, above the extension's first error
+// code (the numbers of GLX's protocol, which no installed header names).
+constexpr int GLXBadDrawable = 2;
+constexpr int GLXBadCurrentWindow = 5;
+constexpr int GLXBadCurrentDrawable = 11;
+constexpr int GLXBadWindow = 12;
 
 // The X server ended, or the connection was killed (xkill, xdotool
 // windowkill).
@@ -55,6 +67,16 @@ int endWithXError(Display* display, XErrorEvent* error)
 {
     if (state.window != 0 && error->resourceid == state.window &&
         (error->error_code == BadWindow || error->error_code == BadDrawable))
+        endWith("the window was destroyed on the display", DisplayString(display));
+    // GLX may tell of the same loss first, as its own GLXBadDrawable (or
+    // GLXBadWindow) for the swap into the window (seen under emulation,
+    // where the timing differs). The program's one GLX drawable is its
+    // window, so such an error means that window has gone.
+    if (state.glxRequests != 0 && error->request_code == state.glxRequests &&
+        (error->error_code == state.glxErrors + GLXBadDrawable ||
+         error->error_code == state.glxErrors + GLXBadWindow ||
+         error->error_code == state.glxErrors + GLXBadCurrentWindow ||
+         error->error_code == state.glxErrors + GLXBadCurrentDrawable))
         endWith("the window was destroyed on the display", DisplayString(display));
     char text[160];
     XGetErrorText(display, error->error_code, text, sizeof text);
@@ -107,26 +129,22 @@ void followWindowStatus(int status)
 
 void prepareDisplay(int argc, char** argv)
 {
-    state.name = std::getenv("DISPLAY");
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "-display") == 0 && k + 1 < argc)
-            state.name = argv[k + 1];
-        else if (std::strcmp(argv[k], "-indirect") == 0)
-            state.indirectAsked = true;
-    }
-    if (state.name == nullptr || state.name[0] == '\0') {
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (wayland != nullptr && wayland[0] != '\0') {
-            std::fprintf(stderr,
-                         "%s: needs an X display: DISPLAY is unset, and GLUT cannot use the "
-                         "Wayland display \"%s\" itself (start Xwayland, which sets DISPLAY)\n",
-                         program_invocation_short_name, wayland);
-            _exit(1);
-        }
-        std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is unset)\n",
-                     program_invocation_short_name);
+    const DisplayChoice choice =
+        chooseDisplay(displayOptionOf(argc, argv), std::getenv("DISPLAY"),
+                      std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+    if (choice.kind == NoDisplay) {
+        std::fprintf(stderr, "%s: no display to open a window on (%s)\n",
+                     program_invocation_short_name, choice.why);
         _exit(1);
     }
+    if (choice.kind == WaylandDisplay) {
+        useWaylandGlut(choice.name);
+        return;
+    }
+    state.name = choice.name;
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "-indirect") == 0)
+            state.indirectAsked = true;
     glutInitErrorFunc(endWithGlutError);
     XSetErrorHandler(endWithXError);
     XSetIOErrorHandler(endWithConnectionLost);
@@ -137,9 +155,14 @@ void prepareDisplay(int argc, char** argv)
 // glutCreateWindow, so its display and drawable are that window's.
 void nameWindowClass()
 {
+    if (onWaylandGlut())
+        return;
     Display* display = glXGetCurrentDisplay();
     if (display == nullptr)
         return;
+    int glxEvents = 0;
+    if (XQueryExtension(display, "GLX", &state.glxRequests, &glxEvents, &state.glxErrors) == 0)
+        state.glxRequests = 0;
     state.connection = display;
     state.window = glXGetCurrentDrawable();
     glutWindowStatusFunc(followWindowStatus);

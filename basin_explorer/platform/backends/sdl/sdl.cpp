@@ -485,6 +485,8 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
         } else if (!SDL_PollEvent(&in)) {
             return false;
         }
+        if (in.type == SDL_WINDOWEVENT && sdl.path == PresentThroughShm)
+            showWaylandDecorations();
         if (translateEvent(in, event))
             return true;
     }

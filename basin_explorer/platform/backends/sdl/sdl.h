@@ -138,6 +138,8 @@ void waylandEndPresent();
 void waylandGiveBack(int width, int height);
 // The window was shown or hidden.
 void showWaylandWindow(bool shown);
+// A window event came: SDL's decorations may have been drawn anew.
+void showWaylandDecorations();
 // The pointer's place in client pixels, as exact as the compositor tells
 // it; false where only SDL's whole units are known.
 bool waylandPointerPos(POINT* pixel);

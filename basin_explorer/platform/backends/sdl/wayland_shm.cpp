@@ -465,6 +465,17 @@ void waylandShmPut()
     flush();
 }
 
+void waylandShmCommitWindow(int width, int height)
+{
+    if (!shm.surface || shm.front < 0)
+        return;
+    const Buffer& b = shm.buffers[shm.front];
+    if (b.width != width || b.height != height)
+        return;
+    commitWindow(b.width, b.height);
+    flush();
+}
+
 void waylandShmGiveBack(int width, int height)
 {
     if (!shm.surface || !readEvents(0))

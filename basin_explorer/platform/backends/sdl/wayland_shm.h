@@ -37,6 +37,11 @@ void waylandShmShown(bool shown);
 bool waylandShmTarget(int width, int height, int scale, const RECT& area, PresentTarget* target);
 // Shows the target's area, written since waylandShmTarget.
 void waylandShmPut();
+// Commits the window's surface again, with the buffer it has, where the
+// picture shown last has width x height pixels (a new size waits for its
+// present): libdecor draws SDL's decorations into synchronised subsurfaces
+// of it, whose new state shows only at its next commit.
+void waylandShmCommitWindow(int width, int height);
 // The client area has width x height pixels and the program is idle: the
 // memory of buffers of larger sizes goes back to the system (the picture
 // shown moves into a buffer of this size).

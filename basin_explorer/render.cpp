@@ -19,7 +19,7 @@
 // waits for any worker still busy with this one.
 #include "render.h"
 
-#include "newton.h"
+#include "newton/newton.h"
 #include "clock.h"
 #include "view.h"
 #include "worker_pool.h"

@@ -20,7 +20,7 @@
 #include "render.h"
 
 #include "newton/newton.h"
-#include "clock.h"
+#include "platform/clock.h"
 #include "view.h"
 #include "worker_pool.h"
 

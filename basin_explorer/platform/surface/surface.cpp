@@ -18,7 +18,7 @@
 // at once, since the system's own default processing paints into the same
 // window straight after (the class background of an erase), and what the
 // context drew must be on the screen before it.
-#include "basin_explorer/clock.h"
+#include "basin_explorer/platform/clock.h"
 #include "basin_explorer/platform/surface/strip_image.h"
 #include "basin_explorer/platform/surface/surface.h"
 

@@ -20,7 +20,7 @@
 // and backends/win32: USER32 keeps the window and everything else.
 #pragma once
 
-#include "basin_explorer/clock.h"
+#include "basin_explorer/platform/clock.h"
 #include "basin_explorer/platform/backend.h"
 #include "basin_explorer/platform/surface/surface.h"
 

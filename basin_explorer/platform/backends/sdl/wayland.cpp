@@ -26,7 +26,7 @@
 
 #include "basin_explorer/platform/backends/sdl/losses.h"
 #include "basin_explorer/platform/backends/sdl/wayland_pointer.h"
-#include "basin_explorer/platform/backends/sdl/wayland_shm.h"
+#include "basin_explorer/platform/backends/sdl/wayland_present.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>

@@ -28,7 +28,7 @@
 // size is a 32-bit number; nothing is shown), pacing by frame callbacks (the
 // layer already shows a pass at most once a frame, and a hidden window gets
 // no callbacks).
-#include "basin_explorer/platform/backends/sdl/wayland_shm.h"
+#include "basin_explorer/platform/backends/sdl/wayland_present.h"
 
 #include "basin_explorer/platform/backends/sdl/wayland_memory.h"
 #include "basin_explorer/platform/backends/sdl/wayland_queue.h"

@@ -30,7 +30,7 @@
 // no callbacks).
 #include "basin_explorer/platform/backends/sdl/wayland_present.h"
 
-#include "basin_explorer/platform/backends/sdl/wayland_memory.h"
+#include "basin_explorer/platform/backends/sdl/wayland_buffers.h"
 #include "basin_explorer/platform/backends/sdl/wayland_queue.h"
 
 #include <time.h>

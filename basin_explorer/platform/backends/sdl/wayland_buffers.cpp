@@ -6,7 +6,7 @@
 // system only by releasing the file whole.
 // Not implemented: files of 2 GiB or more (a wl_shm pool's size is a 32-bit
 // number).
-#include "basin_explorer/platform/backends/sdl/wayland_memory.h"
+#include "basin_explorer/platform/backends/sdl/wayland_buffers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

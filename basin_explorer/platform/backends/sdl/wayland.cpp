@@ -24,7 +24,7 @@
 // (it is not looked for).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
 
-#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/platform/backends/sdl/wayland_pointer.h"
 #include "basin_explorer/platform/backends/sdl/wayland_present.h"
 

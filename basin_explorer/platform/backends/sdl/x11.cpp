@@ -14,7 +14,7 @@
 // window surface), colour maps (the window takes the TrueColor visual).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
 
-#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/platform/backends/sdl/x_visual.h"
 
 #include <SDL_syswm.h>

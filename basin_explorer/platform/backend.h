@@ -9,7 +9,7 @@
 // layer through probes.h.
 #pragma once
 
-#include "win32.h"
+#include "basin_explorer/platform/types.h"
 
 #include <cstdint>
 

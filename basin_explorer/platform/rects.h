@@ -3,7 +3,7 @@
 // state, no platform call.
 #pragma once
 
-#include "basin_explorer/platform/win32.h"
+#include "basin_explorer/platform/types.h"
 
 inline int clampInt(int value, int low, int high)
 {

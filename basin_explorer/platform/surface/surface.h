@@ -7,6 +7,7 @@
 #pragma once
 
 #include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/win32.h"
 #include "basin_explorer/platform/rects.h"
 
 #include <cstdint>

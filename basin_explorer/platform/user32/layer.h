@@ -22,6 +22,7 @@
 
 #include "basin_explorer/platform/clock.h"
 #include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/win32.h"
 #include "basin_explorer/platform/surface/surface.h"
 
 #include <cstdint>

@@ -323,11 +323,10 @@ void surfaceExposed()
 
 void surfaceContextReleased()
 {
-#ifdef _WIN32
-    presentNow();
-#else
-    presentIfFrameDue();
-#endif
+    if (BackendPresentsAtRelease)
+        presentNow();
+    else
+        presentIfFrameDue();
 }
 
 void surfaceMessageHandled()
@@ -418,7 +417,6 @@ COLORREF surfacePixel(int slot, int x, int y)
     return imagePixel(x, y);
 }
 
-#ifdef _WIN32
 void surfaceFollowWindow(int width, int height)
 {
     // What the screen shows stays the window's own; the pixels start afresh
@@ -432,7 +430,6 @@ void surfaceFollowWindow(int width, int height)
         surfaceResize(width, height);
     surface.presentation.changed = {0, 0, 0, 0};
 }
-#endif
 
 // ---- For the probes -----------------------------------------------------------
 

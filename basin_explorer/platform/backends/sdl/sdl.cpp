@@ -499,6 +499,7 @@ void backendGiveBack(int width, int height)
 }
 
 const bool BackendNewSizeCostsBuffers = true;
+const bool BackendPresentsAtRelease = false;
 
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {

@@ -180,6 +180,7 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
 // A canvas at a new size costs no more than another present, and the
 // page's thread, which makes both, is the render pass's slower side.
 const bool BackendNewSizeCostsBuffers = false;
+const bool BackendPresentsAtRelease = false;
 
 // The browser shows the canvas only in a turn of its own, after the program
 // has given the thread back: each present gives the turn that the last one

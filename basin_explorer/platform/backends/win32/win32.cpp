@@ -36,6 +36,7 @@ void backendPresentInto(HWND window)
 }
 
 const bool BackendNewSizeCostsBuffers = true;
+const bool BackendPresentsAtRelease = true;
 
 bool backendPresentTarget(int, int, RECT changed, PresentTarget* target)
 {

@@ -116,6 +116,36 @@ bool deviceContextClip(HDC context, RECT* clip);
 // Every device context given back.
 void closeDeviceContexts();
 int openDeviceContextCount();
+// Every device context given back, without the surface hearing of it.
+void resetDeviceContexts();
+// The device context in use at a slot of the surface, or -1.
+int openSlotOf(HDC handle);
+
+// The surface's slot of a device context handle; MaxDeviceContexts or more
+// for anything else. A slot not in use has an empty clip there, so SetPixel
+// needs no test of its own.
+inline std::uintptr_t slotOf(HDC handle)
+{
+    return reinterpret_cast<std::uintptr_t>(handle) - DeviceContextBase;
+}
+
+// ---- gdi_own.cpp, or gdi_win32.cpp on Windows -------------------------------
+//
+// What GDI's drawing depends on that the system keeps on Windows and the
+// layer elsewhere: the brushes, the window behind GetDC, and the contexts
+// that are not the layer's.
+
+// The brush's colour; false for a brush that paints nothing or is no brush.
+bool brushColour(HBRUSH brush, COLORREF* colour);
+bool paintsNothing(HBRUSH brush);
+// Every device context is in use: the error recorded.
+void failNoDeviceContext();
+// The window of a GetDC call ready for a context of its client area; false,
+// with the error recorded, for a handle that is no window.
+bool clientContextReady(HWND window);
+// ReleaseDC and FillRect of a device context that is not the layer's.
+int releaseOtherContext(HWND window, HDC context);
+int fillOtherContext(HDC context, const RECT* rect, HBRUSH brush);
 int liveBrushCount();
 // Every device context and brush given back; the surface is left as it is.
 void resetGdi();

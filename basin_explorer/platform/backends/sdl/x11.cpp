@@ -4,14 +4,14 @@
 // memory shared with the server (MIT-SHM) where there is one, else in plain
 // XPutImage requests a piece at a time; a lost connection, or a window
 // destroyed by another client, ends the program with one line. It opens no
-// connection and no window of its own: both are SDL's, found in the state
-// that sdl.cpp keeps; and it is no renderer, nothing but the layer's
+// connection and no window of its own: both are SDL's, noted here when the
+// window opens; and it is no renderer, nothing but the layer's
 // pixels goes to the window.
 //
 // Implements: presents at depths 24 and 30 (shared memory, or plain requests
 // of what changed), the end of a lost connection or a destroyed window.
 // Not implemented: visuals of other depths (sdl.cpp then uses SDL's
-// window surface), colour maps (the window takes the TrueColor visual).
+// window framebuffer), colour maps (the window takes the TrueColor visual).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
 
 #include "basin_explorer/platform/backends/sdl/exit_texts.h"
@@ -57,6 +57,9 @@ struct Presenter {
 };
 
 struct X11Side {
+    // SDL's connection and its window, when SDL runs on X11.
+    Display* display;
+    ::Window window;
     Presenter presenter;
     XErrorHandler earlierXErrorHandler;
 };
@@ -102,7 +105,7 @@ int handleXError(Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow && error->request_code == SendEventRequest)
         return 0;
-    if (sdl.xWindow && error->resourceid == sdl.xWindow &&
+    if (x11.window && error->resourceid == x11.window &&
         (error->error_code == BadWindow || error->error_code == BadDrawable))
         endWithWindowGone(display);
     return x11.earlierXErrorHandler(display, error);
@@ -114,9 +117,9 @@ void dropSharedImage()
     if (!p.image)
         return;
     // The server may still be reading it.
-    XSync(sdl.display, False);
-    XShmDetach(sdl.display, &p.segment);
-    XSync(sdl.display, False);
+    XSync(x11.display, False);
+    XShmDetach(x11.display, &p.segment);
+    XSync(x11.display, False);
     p.image->data = nullptr;
     XDestroyImage(p.image);
     shmdt(p.segment.shmaddr);
@@ -152,9 +155,9 @@ bool sharedImage(int width, int height)
     if (p.image && p.image->width >= width && p.image->height >= height)
         return true;
     dropSharedImage();
-    if (p.shmRefused || !XShmQueryExtension(sdl.display))
+    if (p.shmRefused || !XShmQueryExtension(x11.display))
         return false;
-    p.image = XShmCreateImage(sdl.display, p.visual, unsigned(p.depth), ZPixmap, nullptr,
+    p.image = XShmCreateImage(x11.display, p.visual, unsigned(p.depth), ZPixmap, nullptr,
                               &p.segment, unsigned(width), unsigned(height));
     if (!p.image) {
         p.shmRefused = true;
@@ -177,10 +180,10 @@ bool sharedImage(int width, int height)
     // A server on another machine refuses the attach with an X error,
     // caught here rather than by the program's handler.
     shmRefusedAttach = false;
-    XSync(sdl.display, False);
+    XSync(x11.display, False);
     const XErrorHandler previous = XSetErrorHandler(noteShmRefusal);
-    XShmAttach(sdl.display, &p.segment);
-    XSync(sdl.display, False);
+    XShmAttach(x11.display, &p.segment);
+    XSync(x11.display, False);
     XSetErrorHandler(previous);
     // Freed once both sides have let go of it.
     shmctl(p.segment.shmid, IPC_RMID, nullptr);
@@ -224,7 +227,7 @@ void putStagedBand(const RECT& band)
     image.blue_mask = p.masks[2];
     if (!XInitImage(&image))
         return;
-    XPutImage(sdl.display, sdl.xWindow, p.gc, &image, 0, 0, band.left, band.top, unsigned(width),
+    XPutImage(x11.display, x11.window, p.gc, &image, 0, 0, band.left, band.top, unsigned(width),
               unsigned(height));
 }
 
@@ -238,13 +241,24 @@ void installXErrorHandlers()
     XSetIOErrorHandler(endWithConnectionLost);
 }
 
+void noteXWindow(void* display, unsigned long window)
+{
+    x11.display = static_cast<Display*>(display);
+    x11.window = window;
+}
+
+bool xWindowKnown()
+{
+    return x11.display != nullptr;
+}
+
 // A DestroyNotify of the window that the program did not ask for: another
 // client destroyed it.
 void endIfXWindowDestroyed(const SDL_SysWMmsg* message)
 {
-    if (message && message->subsystem == SDL_SYSWM_X11 && sdl.xWindow &&
+    if (message && message->subsystem == SDL_SYSWM_X11 && x11.window &&
         message->msg.x11.event.type == DestroyNotify &&
-        message->msg.x11.event.xdestroywindow.window == sdl.xWindow)
+        message->msg.x11.event.xdestroywindow.window == x11.window)
         endWithWindowGone(message->msg.x11.event.xdestroywindow.display);
 }
 
@@ -257,7 +271,7 @@ bool prepareXPath()
 {
     Presenter& p = x11.presenter;
     XWindowAttributes attributes;
-    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
+    if (!x11.display || !XGetWindowAttributes(x11.display, x11.window, &attributes) ||
         !attributes.visual)
         return false;
     // sdl.cpp asks SDL for the TrueColor visual; a screen that has
@@ -267,7 +281,7 @@ bool prepareXPath()
         return false;
     int formats = 0;
     int bitsPerPixel = 0;
-    if (XPixmapFormatValues* list = XListPixmapFormats(sdl.display, &formats)) {
+    if (XPixmapFormatValues* list = XListPixmapFormats(x11.display, &formats)) {
         for (int k = 0; k < formats; ++k)
             if (list[k].depth == attributes.depth)
                 bitsPerPixel = list[k].bits_per_pixel;
@@ -284,7 +298,7 @@ bool prepareXPath()
     }
     if (bitsPerPixel != 32)
         return false;
-    p.gc = XCreateGC(sdl.display, sdl.xWindow, 0, nullptr);
+    p.gc = XCreateGC(x11.display, x11.window, 0, nullptr);
     p.visual = attributes.visual;
     p.depth = attributes.depth;
     for (int k = 0; k < 3; ++k) {
@@ -308,7 +322,7 @@ bool xPresentTarget(int width, int height, RECT area, PresentTarget* target)
     if (p.throughImage) {
         // The server may still be copying from the image.
         if (p.putPending)
-            XSync(sdl.display, False);
+            XSync(x11.display, False);
         target->rows = p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
                        std::size_t(area.left) * 4;
         target->pitch = p.image->bytes_per_line;
@@ -325,7 +339,7 @@ void xPutBand(const RECT& band)
         putStagedBand(band);
         return;
     }
-    XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(band.left), int(band.top),
+    XShmPutImage(x11.display, x11.window, p.gc, p.image, int(band.left), int(band.top),
                  int(band.left), int(band.top), unsigned(band.right - band.left),
                  unsigned(band.bottom - band.top), False);
     p.putPending = true;
@@ -333,7 +347,7 @@ void xPutBand(const RECT& band)
 
 void xEndPresent()
 {
-    XFlush(sdl.display);
+    XFlush(x11.display);
 }
 
 void xGiveBack(int width, int height)
@@ -343,15 +357,17 @@ void xGiveBack(int width, int height)
         dropSharedImage();
 }
 
-void forgetXPath()
+void forgetXWindow()
 {
     Presenter& p = x11.presenter;
-    if (sdl.display)
+    x11.window = 0;
+    if (x11.display)
         dropSharedImage();
-    if (p.gc && sdl.display)
-        XFreeGC(sdl.display, p.gc);
+    if (p.gc && x11.display)
+        XFreeGC(x11.display, p.gc);
     p.gc = nullptr;
     p.shmRefused = false;
+    x11.display = nullptr;
 }
 
 // ---- Places on the screen ---------------------------------------------------
@@ -363,7 +379,7 @@ POINT xClientOrigin()
     int x = 0;
     int y = 0;
     ::Window child;
-    XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x, &y,
+    XTranslateCoordinates(x11.display, x11.window, DefaultRootWindow(x11.display), 0, 0, &x, &y,
                           &child);
     return {x, y};
 }
@@ -373,7 +389,7 @@ POINT xClientOrigin()
 // dragging the top-left corner) falls between them.
 RECT xClientRect()
 {
-    XGrabServer(sdl.display);
+    XGrabServer(x11.display);
     const POINT origin = xClientOrigin();
     ::Window root;
     int parentX = 0;
@@ -382,10 +398,10 @@ RECT xClientRect()
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height, &border,
+    XGetGeometry(x11.display, x11.window, &root, &parentX, &parentY, &width, &height, &border,
                  &depth);
-    XUngrabServer(sdl.display);
-    XFlush(sdl.display);
+    XUngrabServer(x11.display);
+    XFlush(x11.display);
     return {origin.x, origin.y, origin.x + LONG(width), origin.y + LONG(height)};
 }
 
@@ -400,7 +416,7 @@ POINT xCursorPos()
     int windowX = 0;
     int windowY = 0;
     unsigned int mask = 0;
-    XQueryPointer(sdl.display, sdl.xWindow, &root, &child, &rootX, &rootY, &windowX, &windowY,
+    XQueryPointer(x11.display, x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
                   &mask);
     return {rootX, rootY};
 }
@@ -408,7 +424,7 @@ POINT xCursorPos()
 int xWindowDepth()
 {
     XWindowAttributes attributes;
-    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
+    if (!x11.display || !XGetWindowAttributes(x11.display, x11.window, &attributes))
         return 0;
     return attributes.depth;
 }

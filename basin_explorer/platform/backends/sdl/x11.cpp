@@ -31,13 +31,15 @@
 namespace {
 
 struct Presenter {
-    // The X path: the window's visual and a GC for it.
+    // The X path: the window's visual, a GC for it, and the visual's pixel
+    // format, for the surface to write in.
     GC gc;
     Visual* visual;
     int depth;
-    unsigned long masks[3]; // red, green, blue
-    int shifts[3];          // of each channel's lowest bit in a pixel
-    int bits[3];            // in each channel
+    PixelFormat format;
+    // The plain requests' image over the stage: all but its size set once,
+    // for each band.
+    XImage staged;
     // On a server with MIT-SHM, an image in memory shared with the server,
     // which copies from it: at least the client area's size, and kept when
     // the window shrinks, so that a resize back costs no new image (a new
@@ -54,6 +56,9 @@ struct Presenter {
     // The present under way goes through the shared image, else through
     // the stage in plain requests.
     bool throughImage;
+    // Xlib took the staged image; where it did not, plain requests put
+    // nothing.
+    bool stagedUsable;
 };
 
 struct X11Side {
@@ -111,6 +116,18 @@ int handleXError(Display* display, XErrorEvent* error)
     return x11.earlierXErrorHandler(display, error);
 }
 
+// The shared image and its memory go, on this side; the server has none
+// of it attached.
+void destroySharedImage()
+{
+    Presenter& p = x11.presenter;
+    p.image->data = nullptr;
+    XDestroyImage(p.image);
+    shmdt(p.segment.shmaddr);
+    p.image = nullptr;
+    p.putPending = false;
+}
+
 void dropSharedImage()
 {
     Presenter& p = x11.presenter;
@@ -120,18 +137,7 @@ void dropSharedImage()
     XSync(x11.display, False);
     XShmDetach(x11.display, &p.segment);
     XSync(x11.display, False);
-    p.image->data = nullptr;
-    XDestroyImage(p.image);
-    shmdt(p.segment.shmaddr);
-    p.image = nullptr;
-    p.putPending = false;
-}
-
-// The visual's pixel format, for the surface to write in.
-PixelFormat visualFormat()
-{
-    const Presenter& p = x11.presenter;
-    return {p.shifts[0], p.shifts[1], p.shifts[2], 0, p.bits[0], p.bits[1], p.bits[2]};
+    destroySharedImage();
 }
 
 bool shmRefusedAttach;
@@ -188,10 +194,7 @@ bool sharedImage(int width, int height)
     // Freed once both sides have let go of it.
     shmctl(p.segment.shmid, IPC_RMID, nullptr);
     if (shmRefusedAttach) {
-        p.image->data = nullptr;
-        XDestroyImage(p.image);
-        shmdt(p.segment.shmaddr);
-        p.image = nullptr;
+        destroySharedImage();
         p.shmRefused = true;
         return false;
     }
@@ -202,15 +205,28 @@ bool sharedImage(int width, int height)
 // a plain XPutImage request.
 void putStagedBand(const RECT& band)
 {
-    const Presenter& p = x11.presenter;
+    Presenter& p = x11.presenter;
     const int width = band.right - band.left;
     const int height = band.bottom - band.top;
-    std::uint32_t* rows = sdl.stage;
-    XImage image = {};
-    image.width = width;
-    image.height = height;
+    p.staged.width = width;
+    p.staged.height = height;
+    p.staged.bytes_per_line = width * 4;
+    XPutImage(x11.display, x11.window, p.gc, &p.staged, 0, 0, band.left, band.top, unsigned(width),
+              unsigned(height));
+}
+
+// The image of the plain requests, over the stage in the visual's format:
+// its rows are set for each band, the rest here. False where Xlib takes no
+// such image.
+bool prepareStagedImage(const unsigned long masks[3])
+{
+    Presenter& p = x11.presenter;
+    XImage& image = p.staged;
+    image = {};
+    image.width = 1;
+    image.height = 1;
     image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(rows);
+    image.data = reinterpret_cast<char*>(sdl.stage);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     image.byte_order = LSBFirst;
 #else
@@ -220,15 +236,12 @@ void putStagedBand(const RECT& band)
     image.bitmap_bit_order = image.byte_order;
     image.bitmap_pad = 32;
     image.depth = p.depth;
-    image.bytes_per_line = width * 4;
+    image.bytes_per_line = 4;
     image.bits_per_pixel = 32;
-    image.red_mask = p.masks[0];
-    image.green_mask = p.masks[1];
-    image.blue_mask = p.masks[2];
-    if (!XInitImage(&image))
-        return;
-    XPutImage(x11.display, x11.window, p.gc, &image, 0, 0, band.left, band.top, unsigned(width),
-              unsigned(height));
+    image.red_mask = masks[0];
+    image.green_mask = masks[1];
+    image.blue_mask = masks[2];
+    return XInitImage(&image) != 0;
 }
 
 } // namespace
@@ -301,11 +314,8 @@ bool prepareXPath()
     p.gc = XCreateGC(x11.display, x11.window, 0, nullptr);
     p.visual = attributes.visual;
     p.depth = attributes.depth;
-    for (int k = 0; k < 3; ++k) {
-        p.masks[k] = masks[k];
-        p.shifts[k] = shifts[k];
-        p.bits[k] = bits[k];
-    }
+    p.format = {shifts[0], shifts[1], shifts[2], 0, bits[0], bits[1], bits[2]};
+    p.stagedUsable = prepareStagedImage(masks);
     return p.gc != nullptr;
 }
 
@@ -317,7 +327,7 @@ bool xPresentTarget(int width, int height, RECT area, PresentTarget* target)
 {
     Presenter& p = x11.presenter;
     target->area = area;
-    target->format = visualFormat();
+    target->format = p.format;
     p.throughImage = sharedImage(width, height);
     if (p.throughImage) {
         // The server may still be copying from the image.
@@ -336,7 +346,8 @@ void xPutBand(const RECT& band)
 {
     Presenter& p = x11.presenter;
     if (!p.throughImage) {
-        putStagedBand(band);
+        if (p.stagedUsable)
+            putStagedBand(band);
         return;
     }
     XShmPutImage(x11.display, x11.window, p.gc, p.image, int(band.left), int(band.top),

@@ -3,8 +3,8 @@
 // project's own surface (below). Elsewhere it declares, under the Win32
 // names, the few types, constants and functions that the window shell and
 // the render pass use, implemented by the project's own layer (platform/ and
-// a backend). Only what the program needs is declared; values are those of
-// Win32.
+// a backend); the types among them, all that a backend sees, are types.h's.
+// Only what the program needs is declared; values are those of Win32.
 #pragma once
 
 #ifdef _WIN32
@@ -12,8 +12,8 @@
 
 // GDI's SetPixel on a window costs some hundred nanoseconds a call, a pass
 // some two million calls. So on Windows, too, GetDC, ReleaseDC, FillRect and
-// SetPixel go to the layer's surface (platform/user32/gdi.cpp and
-// platform/surface/), which keeps the client area's pixels in memory and
+// SetPixel go to the layer's surface (platform/user32/gdi.cpp,
+// gdi_win32.cpp and platform/surface/), which keeps the client area's pixels in memory and
 // puts what changed into the window with one GDI copy
 // (platform/backends/win32/win32.cpp) at most once a 60 Hz
 // frame during a pass and whenever a context is given back. Everything else
@@ -22,9 +22,10 @@
 // by name, rather than at link time: the calls then stay the calls that the
 // window shell and the render pass write, and the import tables name only
 // the system's DLLs. A device context that is not the surface's goes on to
-// GDI. WaitMessage comes to the layer too (platform/user32/wait_windows.cpp),
-// so that an idle window gives back the memory of its larger sizes. The
-// system's own calls, for the layer's use:
+// GDI. WaitMessage comes to the layer too
+// (platform/user32/wait_message_win32.cpp), so that an idle window gives
+// back the memory of its larger sizes. The system's own calls, for the
+// layer's use:
 inline HDC systemGetDC(HWND window)
 {
     return GetDC(window);

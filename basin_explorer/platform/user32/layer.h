@@ -1,8 +1,8 @@
 // What the files of the layer's USER32 part share, for them alone: the
 // handle ranges and the few calls by which one file reaches the state that
 // another keeps; the surface's calls come with surface/surface.h. Neither
-// the window shell nor a backend includes it; they see win32.h and
-// backend.h.
+// the window shell nor a backend includes it; the shell sees win32.h, a
+// backend backend.h and types.h.
 //
 //   messages.cpp           the queue, its retrieval order, delivery, the backend pump
 //   classes.cpp            window classes, the predefined icon and cursor, the module
@@ -11,13 +11,16 @@
 //   painting.cpp           the update region, invalidation, the erase of a window
 //                          shown or sized, BeginPaint and EndPaint
 //   default_processing.cpp DefWindowProcA
-//   gdi.cpp                device contexts and brushes: handles and thin calls
+//   gdi.cpp                device contexts: handles and thin calls
+//   gdi_own.cpp            brushes, GetPixel and GetDC's window, off Windows
+//   gdi_win32.cpp          the same against GDI32 and USER32, on Windows
 //   errors.cpp             the last error and its texts
-//   wait_windows.cpp       WaitMessage on real Windows: the idle give-back, then
+//   wait_message_win32.cpp WaitMessage on real Windows: the idle give-back, then
 //                          the system's own wait
 //
-// On Windows only gdi.cpp and wait_windows.cpp are built, with the surface
-// and backends/win32: USER32 keeps the window and everything else.
+// On Windows only gdi.cpp, gdi_win32.cpp and wait_message_win32.cpp are
+// built, with the surface and backends/win32: USER32 keeps the window and
+// everything else.
 #pragma once
 
 #include "basin_explorer/platform/clock.h"

@@ -13,7 +13,7 @@
 //   sdl_framebuffer.cpp  presenting through SDL's window framebuffer, at the
 //                depths that X does not take
 //   wayland.cpp  the look at a Wayland display before SDL starts, presenting
-//                into shared memory (wayland_shm.cpp), the pointer in pixels
+//                into shared memory (wayland_present.cpp), the pointer in pixels
 //                (wayland_pointer.cpp), the end of a lost connection
 #pragma once
 

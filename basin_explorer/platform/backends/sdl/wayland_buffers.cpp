@@ -1,5 +1,5 @@
 // The memory files under the Wayland presents' buffers (see
-// wayland_memory.h): memfd_create, ftruncate and mmap on this side,
+// wayland_buffers.h): memfd_create, ftruncate and mmap on this side,
 // wl_shm_pool on the compositor's. Sizes go up in steps, so that a window
 // dragged larger does not grow its pools at every step of the drag; a pool
 // never shrinks (wl_shm_pool_resize only grows), so memory goes back to the

@@ -133,7 +133,7 @@ void markChanged(const RECT& area)
     RECT& changed = surface.presentation.changed;
     if (isEmpty(area))
         return;
-    changed = isEmpty(changed) ? area : boundingBox(changed, area);
+    changed = boundingBox(changed, area);
     if (surface.presentation.waitingSinceNs == 0)
         surface.presentation.waitingSinceNs = nowNs();
 }
@@ -145,7 +145,7 @@ RECT changedArea()
     RECT changed = p.changed;
     if (p.writtenLeft < p.writtenRight) {
         const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), imageHeight()};
-        changed = isEmpty(changed) ? written : boundingBox(changed, written);
+        changed = boundingBox(changed, written);
     }
     return intersection(changed, clientRect());
 }

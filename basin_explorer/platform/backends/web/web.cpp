@@ -197,13 +197,11 @@ bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* ta
     // A canvas that was just resized shows nothing: it gets everything.
     if (webSizeCanvas(width < 0 ? 0 : width, height < 0 ? 0 : height))
         changed = {0, 0, width, height};
-    const int areaWidth = changed.right - changed.left;
     *target = {};
-    target->area = changed;
-    target->rows = stage.pixels;
-    target->pitch = areaWidth * 4;
-    target->format = CanvasPixels;
-    target->bandRows = areaWidth > 0 ? StagePixels / areaWidth : 0;
+    // An area with nothing to write (a canvas sized to nothing) is still a
+    // present, which owes its turn.
+    if (!stagedTarget(changed, stage.pixels, CanvasPixels, target))
+        target->area = changed;
     return true;
 }
 

@@ -7,8 +7,8 @@
 // findPresentPath, by the driver that SDL started: on X11 where the visual
 // allows (a screen of depth 24 or 30) through x11.cpp, else through SDL's
 // window framebuffer (sdl_framebuffer.cpp); on Wayland into shared memory
-// through wayland.cpp. The present calls go through one table of the paths. Nothing is drawn but the
-// layer's pixels.
+// through wayland.cpp; the present calls go through one table of the paths.
+// Nothing is drawn but the layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
 // hidden), resize and expose, close requests, mouse buttons and motion, the

@@ -1,14 +1,14 @@
 // The worker pool's threads on POSIX (worker_pool_threads.h): a mutex and
 // two condition variables, detached threads that start with every signal
 // blocked, pthread_once, and sched_yield for the polling thread. Built
-// everywhere but on Windows.
+// everywhere but on Windows; the count of cores is worker_pool_cores_linux's
+// or worker_pool_cores_sysconf's.
 #include "worker_pool.h"
 #include "worker_pool_threads.h"
 
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,18 +53,6 @@ void sleepOn(PoolCondition condition)
 void wakeAll(PoolCondition condition)
 {
     pthread_cond_broadcast(&threads.conditions[condition]);
-}
-
-// The cores this process may run on, which a container or `taskset` may
-// have narrowed.
-int processorCores()
-{
-#ifdef __linux__
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return CPU_COUNT(&allowed);
-#endif
-    return int(sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 int startWorkers(int wanted, void (*loop)())

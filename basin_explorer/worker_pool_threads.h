@@ -1,7 +1,8 @@
 // What the worker pool (worker_pool.cpp) asks of the system's threads: one
 // lock with two conditions to sleep on, the number of cores, starting the
 // workers, a call made once. One file per system implements it, chosen by
-// the build: worker_pool_posix.cpp (POSIX threads) and
+// the build: worker_pool_posix.cpp (POSIX threads, with the count of cores
+// from worker_pool_cores_linux.cpp or worker_pool_cores_sysconf.cpp) and
 // worker_pool_win32.cpp (Win32 threads, a slim reader/writer lock and
 // condition variables: the MinGW toolchain's win32 thread model has no
 // std::thread). No hand-off of its own: that is the pool's.

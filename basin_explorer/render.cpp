@@ -19,8 +19,8 @@
 // waits for any worker still busy with this one.
 #include "render.h"
 
-#include "newton.h"
-#include "clock.h"
+#include "newton/newton.h"
+#include "platform/clock.h"
 #include "view.h"
 #include "worker_pool.h"
 

@@ -1,7 +1,7 @@
 // One render pass of the current view into a window's client area.
 #pragma once
 
-#include "newton_vector.h"
+#include "newton/newton_vector.h"
 #include "platform/win32.h"
 
 // The largest client area (4K UHD) for which the pass keeps the counts of

@@ -3,7 +3,7 @@
 // arithmetic on single-precision values: no platform header.
 #pragma once
 
-#include "newton.h"
+#include "newton/newton.h"
 
 struct ViewState {
     float centreX;

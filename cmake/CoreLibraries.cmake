@@ -7,8 +7,8 @@
 # compiles them into each of its programs with that build's own flags.
 function(basin_core_sources root variable)
   set(dir ${root}/basin_explorer)
-  set(${variable} ${dir}/newton.cpp ${dir}/newton_vector.cpp ${dir}/newton_avx2.cpp
-      ${dir}/newton_neon.cpp ${dir}/view.cpp PARENT_SCOPE)
+  set(${variable} ${dir}/newton/newton.cpp ${dir}/newton/newton_vector.cpp
+      ${dir}/newton/newton_avx2.cpp ${dir}/newton/newton_neon.cpp ${dir}/view.cpp PARENT_SCOPE)
 endfunction()
 
 # basin_core: the Newton kernel with its vector paths, and the view. The
@@ -29,7 +29,7 @@ function(add_basin_core root)
   set(CMAKE_REQUIRED_QUIET ON)
   check_cxx_compiler_flag(-mavx2 BASIN_COMPILER_HAS_AVX2)
   if(BASIN_COMPILER_HAS_AVX2)
-    set_source_files_properties(${dir}/newton_avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+    set_source_files_properties(${dir}/newton/newton_avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     message(STATUS "basin_core: the compiler refuses -mavx2; the AVX2 path is left out")
   endif()

@@ -3,13 +3,14 @@
 // BackendEvents and shows the client area's pixels; the layer does all the
 // rest (classes, the queue, default processing, device contexts). Exactly one
 // backend is linked into a program, chosen by CMake. This header holds what
-// a backend provides and the types it needs for that, nothing else: a
-// backend is a driver, called by the layer, and calls nothing of it. Not for
+// a backend provides and the types it needs for that (with types.h, the
+// layer's types alone), nothing else: a backend is a driver, called by the
+// layer, and calls nothing of it. Not for
 // the window shell, which sees only win32.h, nor for tests, which read the
 // layer through probes.h.
 #pragma once
 
-#include "win32.h"
+#include "basin_explorer/platform/types.h"
 
 #include <cstdint>
 
@@ -162,6 +163,13 @@ inline bool stagedTarget(const RECT& area, std::uint32_t* stage, PixelFormat for
 // side), the pass's presents come as they fall due.
 extern const bool BackendNewSizeCostsBuffers;
 
+// Whether a device context given back presents what changed at once. On
+// Windows, where USER32 keeps the window and the layer learns of no message
+// handled, the release is the layer's last word before the thread may wait:
+// it presents there. Elsewhere a release presents when a frame is due, and
+// the wait presents the rest.
+extern const bool BackendPresentsAtRelease;
+
 // The place for a present of `changed` (inside the client area of width x
 // height pixels, never empty). False when nothing can be shown now (no
 // window, a row wider than the backend's stage).
@@ -172,9 +180,7 @@ void backendPutBand(const RECT& band);
 // The last band of the present is put.
 void backendEndPresent();
 
-#ifdef _WIN32
-// On Windows, where USER32 keeps the window and the backend does nothing but
-// present: the window whose client area the next presents go to, told each
-// time a device context of it is opened.
+// Windows' backend alone, where USER32 keeps the window and the backend
+// does nothing but present: the window whose client area the next presents
+// go to, told each time a device context of it is opened.
 void backendPresentInto(HWND window);
-#endif

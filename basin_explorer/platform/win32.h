@@ -3,8 +3,8 @@
 // project's own surface (below). Elsewhere it declares, under the Win32
 // names, the few types, constants and functions that the window shell and
 // the render pass use, implemented by the project's own layer (platform/ and
-// a backend). Only what the program needs is declared; values are those of
-// Win32.
+// a backend); the types among them, all that a backend sees, are types.h's.
+// Only what the program needs is declared; values are those of Win32.
 #pragma once
 
 #ifdef _WIN32
@@ -12,8 +12,8 @@
 
 // GDI's SetPixel on a window costs some hundred nanoseconds a call, a pass
 // some two million calls. So on Windows, too, GetDC, ReleaseDC, FillRect and
-// SetPixel go to the layer's surface (platform/user32/gdi.cpp and
-// platform/surface/), which keeps the client area's pixels in memory and
+// SetPixel go to the layer's surface (platform/user32/gdi.cpp,
+// gdi_win32.cpp and platform/surface/), which keeps the client area's pixels in memory and
 // puts what changed into the window with one GDI copy
 // (platform/backends/win32/win32.cpp) at most once a 60 Hz
 // frame during a pass and whenever a context is given back. Everything else
@@ -22,9 +22,10 @@
 // by name, rather than at link time: the calls then stay the calls that the
 // window shell and the render pass write, and the import tables name only
 // the system's DLLs. A device context that is not the surface's goes on to
-// GDI. WaitMessage comes to the layer too (platform/user32/wait_windows.cpp),
-// so that an idle window gives back the memory of its larger sizes. The
-// system's own calls, for the layer's use:
+// GDI. WaitMessage comes to the layer too
+// (platform/user32/wait_message_win32.cpp), so that an idle window gives
+// back the memory of its larger sizes. The system's own calls, for the
+// layer's use:
 inline HDC systemGetDC(HWND window)
 {
     return GetDC(window);
@@ -59,53 +60,10 @@ BOOL layerWaitMessage();
 
 #else
 
+#include "basin_explorer/platform/types.h"
+
 #include <cstdarg>
 #include <cstdint>
-
-#define WINAPI
-#define CALLBACK
-
-typedef int BOOL;
-typedef unsigned int UINT;
-typedef std::uint32_t DWORD;
-typedef std::int32_t LONG;
-typedef std::uint16_t WORD;
-typedef std::uint16_t ATOM;
-typedef std::uintptr_t WPARAM;
-typedef std::intptr_t LPARAM;
-typedef std::intptr_t LRESULT;
-typedef char* LPSTR;
-typedef const char* LPCSTR;
-typedef void* LPVOID;
-typedef const void* LPCVOID;
-typedef unsigned char BYTE;
-// 0x00BBGGRR, red in the low byte.
-typedef DWORD COLORREF;
-
-typedef struct HWND__* HWND;
-typedef struct HDC__* HDC;
-typedef struct HINSTANCE__* HINSTANCE;
-typedef struct HICON__* HICON;
-typedef HICON HCURSOR;
-typedef struct HBRUSH__* HBRUSH;
-typedef struct HMENU__* HMENU;
-typedef void* HGDIOBJ;
-
-typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-typedef RECT* LPRECT;
-
-struct POINT {
-    LONG x;
-    LONG y;
-};
-typedef POINT* LPPOINT;
 
 struct MSG {
     HWND hwnd;
@@ -242,26 +200,6 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define NULL_BRUSH 5
 
 #define CLR_INVALID 0xFFFFFFFF
-
-#define VK_BACK 0x08
-#define VK_TAB 0x09
-#define VK_RETURN 0x0D
-#define VK_SHIFT 0x10
-#define VK_CONTROL 0x11
-#define VK_MENU 0x12
-#define VK_ESCAPE 0x1B
-#define VK_SPACE 0x20
-#define VK_PRIOR 0x21
-#define VK_NEXT 0x22
-#define VK_END 0x23
-#define VK_HOME 0x24
-#define VK_LEFT 0x25
-#define VK_UP 0x26
-#define VK_RIGHT 0x27
-#define VK_DOWN 0x28
-#define VK_INSERT 0x2D
-#define VK_DELETE 0x2E
-#define VK_F1 0x70
 
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200

@@ -1,5 +1,5 @@
 // The Newton kernel, its complex arithmetic and the colour bands.
-#include "basin_explorer/newton.h"
+#include "basin_explorer/newton/newton.h"
 #include "basin_explorer/tests/quotient_cases.h"
 
 #include <gtest/gtest.h>

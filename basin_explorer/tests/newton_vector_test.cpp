@@ -1,7 +1,7 @@
 // The vector Newton kernel held against iterateNewton, path by path (plain,
 // SSE2, AVX2, NEON, each forced), and its step-size test held against the plain
 // one around the tolerance's rounding threshold.
-#include "basin_explorer/newton_vector.h"
+#include "basin_explorer/newton/newton_vector.h"
 #include "basin_explorer/tests/quotient_cases.h"
 
 #include <gtest/gtest.h>

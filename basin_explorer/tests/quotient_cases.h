@@ -3,7 +3,7 @@
 // through by shows only in the sign of a zero part of the quotient.
 #pragma once
 
-#include "basin_explorer/newton.h"
+#include "basin_explorer/newton/newton.h"
 
 #include <cstring>
 

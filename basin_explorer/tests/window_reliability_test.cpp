@@ -8,7 +8,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
-#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/view.h"
 #include "x_picture.h"
 #include "tools/testing/memcheck.h"

@@ -2,7 +2,7 @@
 // programs run, sampled at icon resolution.
 #include "icon_pictures.h"
 
-#include "basin_explorer/newton.h"
+#include "basin_explorer/newton/newton.h"
 #include "basin_explorer/view.h"
 #include "orbit_animator/standard_map.h"
 

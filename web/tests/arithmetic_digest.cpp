@@ -8,8 +8,8 @@
 // (wasm_arithmetic_digest); the web tests compare the two outputs.
 // (sin is left out: musl's, which emscripten links, and glibc's differ in
 // the last bit for some arguments.)
-#include "basin_explorer/newton.h"
-#include "basin_explorer/newton_vector.h"
+#include "basin_explorer/newton/newton.h"
+#include "basin_explorer/newton/newton_vector.h"
 #include "basin_explorer/view.h"
 
 #include <cmath>

@@ -1,13 +1,9 @@
-// The strip image's memory, layout and copy-out (strip_image.h). On Windows
-// the memory comes from VirtualAlloc, elsewhere from mmap, on 2 MiB pages
-// where the kernel gives them, and goes back in whole such pages.
+// The strip image's memory, layout and copy-out (strip_image.h). The
+// memory comes from the system through pixel_memory.h, in 2 MiB pages, and
+// goes back in whole such pages.
 #include "basin_explorer/platform/surface/strip_image.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
+#include "basin_explorer/platform/surface/pixel_memory.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -105,28 +101,9 @@ std::size_t largestReservation()
 
 void unmap(PixelMemory& memory)
 {
-    if (memory.pixels) {
-#ifdef _WIN32
-        VirtualFree(memory.pixels, 0, MEM_RELEASE);
-#else
-        munmap(memory.pixels, memory.reserved);
-#endif
-    }
+    if (memory.pixels)
+        releaseAddressSpace(memory.pixels, memory.reserved);
     memory = {};
-}
-
-void* mapAddressSpace(std::size_t bytes)
-{
-#ifdef _WIN32
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_READWRITE);
-#else
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    madvise(mapped, bytes, MADV_HUGEPAGE);
-    return mapped;
-#endif
 }
 
 // The first `bytes` of the memory ready to be written; false when the
@@ -136,10 +113,8 @@ bool use(PixelMemory& memory, std::size_t bytes)
     bytes = wholePages(bytes);
     if (bytes <= memory.used)
         return true;
-#ifdef _WIN32
-    if (!VirtualAlloc(memory.pixels, bytes, MEM_COMMIT, PAGE_READWRITE))
+    if (!commitPages(memory.pixels, bytes))
         return false;
-#endif
     memory.used = bytes;
     return true;
 }
@@ -154,11 +129,11 @@ bool map(PixelMemory& memory, std::size_t bytes)
     std::size_t reserved = 0;
     if (largest >= wholePages(bytes)) {
         reserved = largest;
-        mapped = mapAddressSpace(reserved);
+        mapped = reserveAddressSpace(reserved);
     }
     if (!mapped) {
         reserved = wholePages(bytes);
-        mapped = mapAddressSpace(reserved);
+        mapped = reserveAddressSpace(reserved);
     }
     if (!mapped)
         return false;
@@ -178,11 +153,7 @@ void giveBackBeyond(PixelMemory& memory, std::size_t bytes)
     if (!memory.pixels || bytes >= memory.used)
         return;
     char* from = reinterpret_cast<char*>(memory.pixels) + bytes;
-#ifdef _WIN32
-    VirtualFree(from, memory.used - bytes, MEM_DECOMMIT);
-#else
-    madvise(from, memory.used - bytes, MADV_DONTNEED);
-#endif
+    decommitPages(from, memory.used - bytes);
     memory.used = bytes;
 }
 

@@ -23,7 +23,7 @@
 #pragma once
 
 #include "basin_explorer/platform/backend.h"
-#include "basin_explorer/platform/surface/rects.h"
+#include "basin_explorer/platform/rects.h"
 
 #include <cstddef>
 

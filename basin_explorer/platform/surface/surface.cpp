@@ -18,7 +18,7 @@
 // at once, since the system's own default processing paints into the same
 // window straight after (the class background of an erase), and what the
 // context drew must be on the screen before it.
-#include "basin_explorer/clock.h"
+#include "basin_explorer/platform/clock.h"
 #include "basin_explorer/platform/surface/strip_image.h"
 #include "basin_explorer/platform/surface/surface.h"
 
@@ -133,7 +133,7 @@ void markChanged(const RECT& area)
     RECT& changed = surface.presentation.changed;
     if (isEmpty(area))
         return;
-    changed = isEmpty(changed) ? area : boundingBox(changed, area);
+    changed = boundingBox(changed, area);
     if (surface.presentation.waitingSinceNs == 0)
         surface.presentation.waitingSinceNs = nowNs();
 }
@@ -145,7 +145,7 @@ RECT changedArea()
     RECT changed = p.changed;
     if (p.writtenLeft < p.writtenRight) {
         const RECT written = {LONG(p.writtenLeft), 0, LONG(p.writtenRight), imageHeight()};
-        changed = isEmpty(changed) ? written : boundingBox(changed, written);
+        changed = boundingBox(changed, written);
     }
     return intersection(changed, clientRect());
 }
@@ -323,11 +323,10 @@ void surfaceExposed()
 
 void surfaceContextReleased()
 {
-#ifdef _WIN32
-    presentNow();
-#else
-    presentIfFrameDue();
-#endif
+    if (BackendPresentsAtRelease)
+        presentNow();
+    else
+        presentIfFrameDue();
 }
 
 void surfaceMessageHandled()
@@ -418,7 +417,6 @@ COLORREF surfacePixel(int slot, int x, int y)
     return imagePixel(x, y);
 }
 
-#ifdef _WIN32
 void surfaceFollowWindow(int width, int height)
 {
     // What the screen shows stays the window's own; the pixels start afresh
@@ -432,7 +430,6 @@ void surfaceFollowWindow(int width, int height)
         surfaceResize(width, height);
     surface.presentation.changed = {0, 0, 0, 0};
 }
-#endif
 
 // ---- For the probes -----------------------------------------------------------
 

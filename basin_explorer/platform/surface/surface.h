@@ -7,7 +7,8 @@
 #pragma once
 
 #include "basin_explorer/platform/backend.h"
-#include "basin_explorer/platform/surface/rects.h"
+#include "basin_explorer/platform/win32.h"
+#include "basin_explorer/platform/rects.h"
 
 #include <cstdint>
 
@@ -49,10 +50,9 @@ void surfaceFill(int slot, const RECT& rect, COLORREF colour);
 COLORREF surfaceSetPixel(std::uintptr_t slot, int x, int y, COLORREF colour);
 // The pixel at (x, y) inside the slot's clip, or CLR_INVALID.
 COLORREF surfacePixel(int slot, int x, int y);
-#ifdef _WIN32
-// The window's client size as USER32 gives it, when a context is opened.
+// On Windows: the window's client size as USER32 gives it, when a context
+// is opened.
 void surfaceFollowWindow(int width, int height);
-#endif
 
 // ---- For the probes (probes.cpp) --------------------------------------------
 

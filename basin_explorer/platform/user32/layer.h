@@ -1,8 +1,8 @@
 // What the files of the layer's USER32 part share, for them alone: the
 // handle ranges and the few calls by which one file reaches the state that
 // another keeps; the surface's calls come with surface/surface.h. Neither
-// the window shell nor a backend includes it; they see win32.h and
-// backend.h.
+// the window shell nor a backend includes it; the shell sees win32.h, a
+// backend backend.h and types.h.
 //
 //   messages.cpp           the queue, its retrieval order, delivery, the backend pump
 //   classes.cpp            window classes, the predefined icon and cursor, the module
@@ -11,17 +11,21 @@
 //   painting.cpp           the update region, invalidation, the erase of a window
 //                          shown or sized, BeginPaint and EndPaint
 //   default_processing.cpp DefWindowProcA
-//   gdi.cpp                device contexts and brushes: handles and thin calls
+//   gdi.cpp                device contexts: handles and thin calls
+//   gdi_own.cpp            brushes, GetPixel and GetDC's window, off Windows
+//   gdi_win32.cpp          the same against GDI32 and USER32, on Windows
 //   errors.cpp             the last error and its texts
-//   wait_windows.cpp       WaitMessage on real Windows: the idle give-back, then
+//   wait_message_win32.cpp WaitMessage on real Windows: the idle give-back, then
 //                          the system's own wait
 //
-// On Windows only gdi.cpp and wait_windows.cpp are built, with the surface
-// and backends/win32: USER32 keeps the window and everything else.
+// On Windows only gdi.cpp, gdi_win32.cpp and wait_message_win32.cpp are
+// built, with the surface and backends/win32: USER32 keeps the window and
+// everything else.
 #pragma once
 
-#include "basin_explorer/clock.h"
+#include "basin_explorer/platform/clock.h"
 #include "basin_explorer/platform/backend.h"
+#include "basin_explorer/platform/win32.h"
 #include "basin_explorer/platform/surface/surface.h"
 
 #include <cstdint>
@@ -115,6 +119,36 @@ bool deviceContextClip(HDC context, RECT* clip);
 // Every device context given back.
 void closeDeviceContexts();
 int openDeviceContextCount();
+// Every device context given back, without the surface hearing of it.
+void resetDeviceContexts();
+// The device context in use at a slot of the surface, or -1.
+int openSlotOf(HDC handle);
+
+// The surface's slot of a device context handle; MaxDeviceContexts or more
+// for anything else. A slot not in use has an empty clip there, so SetPixel
+// needs no test of its own.
+inline std::uintptr_t slotOf(HDC handle)
+{
+    return reinterpret_cast<std::uintptr_t>(handle) - DeviceContextBase;
+}
+
+// ---- gdi_own.cpp, or gdi_win32.cpp on Windows -------------------------------
+//
+// What GDI's drawing depends on that the system keeps on Windows and the
+// layer elsewhere: the brushes, the window behind GetDC, and the contexts
+// that are not the layer's.
+
+// The brush's colour; false for a brush that paints nothing or is no brush.
+bool brushColour(HBRUSH brush, COLORREF* colour);
+bool paintsNothing(HBRUSH brush);
+// Every device context is in use: the error recorded.
+void failNoDeviceContext();
+// The window of a GetDC call ready for a context of its client area; false,
+// with the error recorded, for a handle that is no window.
+bool clientContextReady(HWND window);
+// ReleaseDC and FillRect of a device context that is not the layer's.
+int releaseOtherContext(HWND window, HDC context);
+int fillOtherContext(HDC context, const RECT* rect, HBRUSH brush);
 int liveBrushCount();
 // Every device context and brush given back; the surface is left as it is.
 void resetGdi();

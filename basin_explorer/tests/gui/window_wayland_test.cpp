@@ -14,7 +14,7 @@
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 
-#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
 #include "tools/testing/weston_session.h"

@@ -193,6 +193,7 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
 }
 
 const bool BackendNewSizeCostsBuffers = true;
+const bool BackendPresentsAtRelease = false;
 
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {

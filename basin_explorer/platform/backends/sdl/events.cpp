@@ -108,7 +108,8 @@ bool translateEvent(const SDL_Event& in, BackendEvent* event)
         // press no window at all. SDL takes presses from X for its own
         // windows alone, so there one without a window is the window's too.
         // (A Wayland compositor tells the pointer's surface with each enter.)
-        return (in.button.windowID == sdl.windowId || (sdl.display && in.button.windowID == 0)) &&
+        return (in.button.windowID == sdl.windowId ||
+                (xWindowKnown() && in.button.windowID == 0)) &&
                translateButton(in.button, event);
     case SDL_MOUSEMOTION:
         if (in.motion.windowID != sdl.windowId)

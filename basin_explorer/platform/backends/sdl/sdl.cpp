@@ -5,11 +5,10 @@
 // the X server itself (x11.cpp does, pointer and window positions among
 // them). How the pixels reach the screen is chosen in one place,
 // findPresentPath, by the driver that SDL started: on X11 where the visual
-// allows (a screen of depth 24 or 30) through x11.cpp, else each present has
-// the layer write what changed straight into SDL's window surface, in the
-// surface's own pixel format, and updates only that part of the window; on
-// Wayland into shared memory through wayland.cpp. Nothing is drawn but the
-// layer's pixels.
+// allows (a screen of depth 24 or 30) through x11.cpp, else through SDL's
+// window framebuffer (sdl_framebuffer.cpp); on Wayland into shared memory
+// through wayland.cpp; the present calls go through one table of the paths.
+// Nothing is drawn but the layer's pixels.
 //
 // Implements: one top-level window (title, WM_CLASS, place, size, shown or
 // hidden), resize and expose, close requests, mouse buttons and motion, the
@@ -34,6 +33,22 @@
 Sdl sdl;
 
 namespace {
+
+// Each present path's calls, by PresentPath. A path that keeps no memory for
+// larger sizes has no give-back.
+struct PresentCalls {
+    bool (*target)(int width, int height, RECT area, PresentTarget* target);
+    void (*putBand)(const RECT& band);
+    void (*endPresent)();
+    void (*giveBack)(int width, int height);
+};
+
+const PresentCalls PresentPaths[] = {
+    {nullptr, nullptr, nullptr, nullptr}, // NoPresentPath
+    {xPresentTarget, xPutBand, xEndPresent, xGiveBack},
+    {framebufferPresentTarget, framebufferPutBand, framebufferEndPresent, nullptr},
+    {waylandPresentTarget, waylandPutBand, waylandEndPresent, waylandGiveBack},
+};
 
 // `what` with SDL's reason after it, where SDL gives one.
 const char* failWith(const char* what)
@@ -205,89 +220,17 @@ const char* start(const char* className)
     return nullptr;
 }
 
-void forgetPixelSurface()
+void forgetPresentPath()
 {
-    SurfacePresenter& p = sdl.presenter;
-    forgetXPath();
+    forgetXWindow();
     forgetWaylandPath();
+    forgetFramebuffer();
     sdl.path = NoPresentPath;
-    SDL_FreeSurface(p.staged);
-    p.staged = nullptr;
-    p.surface = nullptr;
-}
-
-// SDL's window surface, fetched at every present: SDL makes a new surface
-// after a size change, which it may take before the layer does (the window
-// system's size leads during a pass), so the copy keeps to what both hold.
-// Its pixels are written straight into its memory where they are 32 bits of
-// 8-bit channels (every desktop of 24 bits), else through `stage` and SDL's
-// conversion.
-bool surfacePresentTarget(int width, int height, RECT changed, PresentTarget* target)
-{
-    SurfacePresenter& p = sdl.presenter;
-    SDL_Surface* screen = SDL_GetWindowSurface(sdl.window);
-    if (!screen)
-        return false;
-    if (screen != p.surface || screen->w != p.surfaceWidth || screen->h != p.surfaceHeight) {
-        changed = {0, 0, width, height};
-        p.surface = screen;
-        p.surfaceWidth = screen->w;
-        p.surfaceHeight = screen->h;
-    }
-    if (changed.right > screen->w)
-        changed.right = screen->w;
-    if (changed.bottom > screen->h)
-        changed.bottom = screen->h;
-    if (changed.right <= changed.left || changed.bottom <= changed.top)
-        return false;
-    p.area = changed;
-    target->area = changed;
-    const SDL_PixelFormat* format = screen->format;
-    p.throughStage = !(format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
-                       format->Bloss == 0);
-    if (!p.throughStage) {
-        target->rows = static_cast<char*>(screen->pixels) + std::size_t(changed.top) * screen->pitch +
-                       std::size_t(changed.left) * 4;
-        target->pitch = screen->pitch;
-        target->format = {format->Rshift, format->Gshift, format->Bshift, 0, 8, 8, 8};
-        target->bandRows = changed.bottom - changed.top;
-        return true;
-    }
-    if (!p.staged)
-        p.staged = SDL_CreateRGBSurfaceWithFormatFrom(sdl.stage, StagePixels, 1, 32,
-                                                      StagePixels * 4, SDL_PIXELFORMAT_XBGR8888);
-    return p.staged && stagedTarget(changed, sdl.stage, ColorrefPixels, target);
-}
-
-// One band of rows of COLORREFs in `stage` into the window surface, by
-// SDL's conversion.
-void surfacePutBand(const RECT& band)
-{
-    SurfacePresenter& p = sdl.presenter;
-    if (!p.throughStage)
-        return;
-    const int width = band.right - band.left;
-    const int rows = band.bottom - band.top;
-    // The staged surface's rows are `width` pixels apart for this copy.
-    p.staged->w = width;
-    p.staged->h = rows;
-    p.staged->pitch = width * 4;
-    SDL_SetClipRect(p.staged, nullptr);
-    SDL_Rect to = {int(band.left), int(band.top), width, rows};
-    SDL_BlitSurface(p.staged, nullptr, p.surface, &to);
-}
-
-void surfaceEndPresent()
-{
-    const RECT& changed = sdl.presenter.area;
-    const SDL_Rect area = {int(changed.left), int(changed.top),
-                           int(changed.right - changed.left), int(changed.bottom - changed.top)};
-    SDL_UpdateWindowSurfaceRects(sdl.window, &area, 1);
 }
 
 // How the window shows the layer's pixels, by the driver that SDL started:
 // on Wayland shared memory of our own; on X11 the X path where the visual
-// allows (every screen of depth 24 or 30), else SDL's window surface. Null,
+// allows (every screen of depth 24 or 30), else SDL's window framebuffer. Null,
 // or why the window cannot show them.
 const char* findPresentPath()
 {
@@ -299,7 +242,7 @@ const char* findPresentPath()
                           sdl.displayName, failure);
             return sdl.failure;
         }
-        sdl.path = PresentThroughShm;
+        sdl.path = PresentThroughWayland;
         return nullptr;
     }
     if (prepareXPath()) {
@@ -307,10 +250,10 @@ const char* findPresentPath()
         return nullptr;
     }
     if (SDL_GetWindowSurface(sdl.window)) {
-        sdl.path = PresentIntoSurface;
+        sdl.path = PresentIntoFramebuffer;
         return nullptr;
     }
-    // Depths 24 and 30 take the X path, 15 and 16 SDL's window surface;
+    // Depths 24 and 30 take the X path, 15 and 16 SDL's window framebuffer;
     // SDL refuses the others (Xvfb's 8, say).
     if (const int depth = xWindowDepth()) {
         std::snprintf(sdl.failure, sizeof sdl.failure,
@@ -375,11 +318,9 @@ const char* backendOpenWindow(const char* className, const char* title, bool pla
     sdl.clientHeight = *clientHeight;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    sdl.display = nullptr;
     if (SDL_GetWindowWMInfo(sdl.window, &info)) {
         if (info.subsystem == SDL_SYSWM_X11) {
-            sdl.display = info.info.x11.display;
-            sdl.xWindow = info.info.x11.window;
+            noteXWindow(info.info.x11.display, info.info.x11.window);
         } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
             noteWaylandWindow(info.info.wl.display, info.info.wl.surface);
         }
@@ -405,21 +346,17 @@ void backendShowWindow(bool shown)
 
 void backendCloseWindow()
 {
-    // From here on the window's DestroyNotify and late errors are the
-    // program's own doing.
-    sdl.xWindow = 0;
-    forgetPixelSurface();
+    forgetPresentPath();
     if (sdl.window)
         SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
     sdl.windowId = 0;
     sdl.pending = {};
-    sdl.display = nullptr;
 }
 
 POINT backendClientOrigin()
 {
-    if (sdl.display)
+    if (xWindowKnown())
         return xClientOrigin();
     // On Wayland the window is a screen of its own: its outer corner, the
     // layer's fixed frame around the client area, is the origin.
@@ -428,7 +365,7 @@ POINT backendClientOrigin()
 
 RECT backendClientRect()
 {
-    if (sdl.display)
+    if (xWindowKnown())
         return xClientRect();
     // On Wayland SDL's record of the size, which it keeps as the compositor
     // configures the window, at the window's own place.
@@ -442,7 +379,7 @@ RECT backendClientRect()
 
 POINT backendCursorPos()
 {
-    if (sdl.display)
+    if (xWindowKnown())
         return xCursorPos();
     // On Wayland the compositor tells the pointer only in its events: the
     // last position they gave, freshly pumped, in the window's place.
@@ -494,44 +431,30 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
 
 void backendGiveBack(int width, int height)
 {
-    if (sdl.path == PresentThroughX)
-        xGiveBack(width, height);
-    else if (sdl.path == PresentThroughShm)
-        waylandGiveBack(width, height);
+    if (const PresentCalls& calls = PresentPaths[sdl.path]; calls.giveBack)
+        calls.giveBack(width, height);
 }
 
 const bool BackendNewSizeCostsBuffers = true;
+const bool BackendPresentsAtRelease = false;
 
 bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* target)
 {
     *target = {};
-    if (!sdl.window || width <= 0 || height <= 0)
+    const PresentCalls& calls = PresentPaths[sdl.path];
+    if (!sdl.window || width <= 0 || height <= 0 || !calls.target)
         return false;
-    switch (sdl.path) {
-    case PresentThroughX: return xPresentTarget(width, height, changed, target);
-    case PresentThroughShm: return waylandPresentTarget(width, height, changed, target);
-    case PresentIntoSurface: return surfacePresentTarget(width, height, changed, target);
-    case NoPresentPath: return false;
-    }
-    return false;
+    return calls.target(width, height, changed, target);
 }
 
 void backendPutBand(const RECT& band)
 {
-    switch (sdl.path) {
-    case PresentThroughX: xPutBand(band); return;
-    case PresentThroughShm: waylandPutBand(band); return;
-    case PresentIntoSurface: surfacePutBand(band); return;
-    case NoPresentPath: return;
-    }
+    if (const PresentCalls& calls = PresentPaths[sdl.path]; calls.putBand)
+        calls.putBand(band);
 }
 
 void backendEndPresent()
 {
-    switch (sdl.path) {
-    case PresentThroughX: xEndPresent(); return;
-    case PresentThroughShm: waylandEndPresent(); return;
-    case PresentIntoSurface: surfaceEndPresent(); return;
-    case NoPresentPath: return;
-    }
+    if (const PresentCalls& calls = PresentPaths[sdl.path]; calls.endPresent)
+        calls.endPresent();
 }

@@ -1,49 +1,36 @@
 // What the files of the SDL backend share, for them alone: the state
-// that sdl.cpp keeps (the window, its X11 connection, the window surface
-// last drawn into, the stage) and the calls of the X11 and Wayland sides.
+// that sdl.cpp keeps (the window, the present path, the stage) and the calls
+// of the X11, Wayland and framebuffer sides.
 // Not for the layer, which sees backend.h, nor for the other backends.
 //
 //   sdl.cpp      SDL's start-up and driver choice, the window, the backend
 //                calls
 //   events.cpp   SDL's events turned into BackendEvents
-//   x11.cpp      presenting through X: the visual's pixel format, the image
-//                shared with the server, XPutImage in pieces; the X
-//                connection's error handlers
+//   x11.cpp      the X connection and window that SDL opened, presenting
+//                through X: the visual's pixel format, the image shared with
+//                the server, XPutImage in pieces; the connection's error
+//                handlers
+//   sdl_framebuffer.cpp  presenting through SDL's window framebuffer, at the
+//                depths that X does not take
 //   wayland.cpp  the look at a Wayland display before SDL starts, presenting
-//                into shared memory (wayland_shm.cpp), the pointer in pixels
+//                into shared memory (wayland_present.cpp), the pointer in pixels
 //                (wayland_pointer.cpp), the end of a lost connection
 #pragma once
 
 #include "basin_explorer/platform/backend.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 
 #include <cstddef>
 #include <cstdint>
 
-// What presents into SDL's window surface keep; the X path keeps its own.
-struct SurfacePresenter {
-    // The window surface last drawn into: a new one (after a resize) shows
-    // nothing yet, so the whole client area goes into it.
-    SDL_Surface* surface;
-    int surfaceWidth;
-    int surfaceHeight;
-    // A surface over `stage`, for window surfaces whose pixels are not
-    // 32 bits of 8-bit channels (15- and 16-bit screens): SDL converts.
-    SDL_Surface* staged;
-    // The present under way: its area, and whether it goes through the stage.
-    RECT area;
-    bool throughStage;
-};
-
 // How the window's pixels reach the screen, chosen once for each window by
-// the driver that SDL started.
+// the driver that SDL started; sdl.cpp's table holds each path's calls.
 enum PresentPath {
     NoPresentPath,
     PresentThroughX,        // X11 at depth 24 or 30: XShmPutImage or XPutImage
-    PresentIntoSurface,     // X11 at other depths: SDL's window surface
-    PresentThroughShm,      // Wayland: shared-memory buffers of our own
+    PresentIntoFramebuffer, // X11 at other depths: SDL's window framebuffer
+    PresentThroughWayland,  // Wayland: shared-memory buffers of our own
 };
 
 struct Sdl {
@@ -55,15 +42,11 @@ struct Sdl {
     PresentPath path;
     SDL_Window* window;
     Uint32 windowId;
-    SurfacePresenter presenter;
-    // Either way of presenting copies through it when it must; a window
+    // Every path of presenting copies through it when it must; a window
     // presents one way only.
     std::uint32_t stage[StagePixels];
     // The arrow that stands for every predefined cursor of the layer.
     SDL_Cursor* arrow;
-    // The X11 connection and window, when SDL runs on X11.
-    Display* display;
-    ::Window xWindow;
     // The client size last reported to the layer, in pixels.
     int clientWidth;
     int clientHeight;
@@ -90,6 +73,10 @@ bool translateEvent(const SDL_Event& in, BackendEvent* event);
 
 // Before SDL starts: the handlers of X errors and of a lost connection.
 void installXErrorHandlers();
+// The X connection and window of SDL's window, once it is open.
+void noteXWindow(void* display, unsigned long window);
+// Whether SDL's window is an X window that this side knows.
+bool xWindowKnown();
 // For SDL's event filter: ends the program when another client destroys the
 // window.
 void endIfXWindowDestroyed(const SDL_SysWMmsg* message);
@@ -110,8 +97,19 @@ POINT xClientOrigin();
 RECT xClientRect();
 POINT xCursorPos();
 int xWindowDepth();
-// The X path's image and GC go; the next window finds its own path.
-void forgetXPath();
+// The X path's image and GC go, and the window with them: from here on its
+// DestroyNotify and late errors are the program's own doing. The next
+// window finds its own path.
+void forgetXWindow();
+
+// ---- sdl_framebuffer.cpp ----------------------------------------------------
+
+// A present of `area` of a width x height client area into SDL's window
+// framebuffer, straight or through the stage.
+bool framebufferPresentTarget(int width, int height, RECT area, PresentTarget* target);
+void framebufferPutBand(const RECT& band);
+void framebufferEndPresent();
+void forgetFramebuffer();
 
 // ---- wayland.cpp ------------------------------------------------------------
 

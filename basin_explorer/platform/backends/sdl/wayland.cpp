@@ -3,7 +3,7 @@
 // inside SDL_Init on a compositor that offers no seat, or on a descriptor in
 // WAYLAND_SOCKET that is no socket, so such a display is refused here with
 // one line. Presents go into shared-memory buffers of our own
-// (wayland_shm.cpp) on SDL's connection, of only what changed: SDL's
+// (wayland_present.cpp) on SDL's connection, of only what changed: SDL's
 // Wayland driver has no window surface of its own (its window surface is a
 // renderer's texture that it uploads whole at every update). The pointer's
 // place comes from a pointer of our own (wayland_pointer.cpp), in the
@@ -24,16 +24,16 @@
 // (it is not looked for).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
 
-#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/platform/backends/sdl/wayland_pointer.h"
-#include "basin_explorer/platform/backends/sdl/wayland_shm.h"
+#include "basin_explorer/platform/backends/sdl/wayland_present.h"
+#include "basin_explorer/platform/clock.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -77,20 +77,12 @@ void noteDone(void* data, wl_callback*, uint32_t)
 const wl_registry_listener RegistryListener = {noteGlobal, noteGlobalGone};
 const wl_callback_listener DoneListener = {noteDone};
 
-long millisecondsSince(const timespec& start)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 // Reads the display's globals up to the answer of one sync request, for
 // ProbeMilliseconds at most. False when the connection failed or the time
 // ran out.
 bool readGlobals(wl_display* display, Globals* globals)
 {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::int64_t start = nowNs();
     while (!globals->done) {
         while (wl_display_prepare_read(display) != 0)
             if (wl_display_dispatch_pending(display) < 0)
@@ -138,8 +130,7 @@ SyncAnswer answersSync(int fd)
                                        DisplayId,  12u << 16 | 1, CallbackId};
     std::uint32_t answer[6];
     std::size_t got = 0;
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::int64_t start = nowNs();
     while (got < sizeof answer) {
         const long left = ProbeMilliseconds - millisecondsSince(start);
         pollfd ready = {fd, POLLIN, 0};

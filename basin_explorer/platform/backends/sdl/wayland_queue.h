@@ -1,6 +1,6 @@
 // An event queue of one unit's own on SDL's Wayland connection, with the
 // registry of globals on it: reading it runs only that unit's handlers, and
-// SDL's pumping never runs them. The presents (wayland_shm) and the
+// SDL's pumping never runs them. The presents (wayland_present) and the
 // pointer's place (wayland_pointer) each keep one. Holds no state of its
 // own; knows no SDL and no layer.
 #pragma once

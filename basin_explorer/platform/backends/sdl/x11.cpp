@@ -4,17 +4,17 @@
 // memory shared with the server (MIT-SHM) where there is one, else in plain
 // XPutImage requests a piece at a time; a lost connection, or a window
 // destroyed by another client, ends the program with one line. It opens no
-// connection and no window of its own: both are SDL's, found in the state
-// that sdl.cpp keeps; and it is no renderer, nothing but the layer's
+// connection and no window of its own: both are SDL's, noted here when the
+// window opens; and it is no renderer, nothing but the layer's
 // pixels goes to the window.
 //
 // Implements: presents at depths 24 and 30 (shared memory, or plain requests
 // of what changed), the end of a lost connection or a destroyed window.
 // Not implemented: visuals of other depths (sdl.cpp then uses SDL's
-// window surface), colour maps (the window takes the TrueColor visual).
+// window framebuffer), colour maps (the window takes the TrueColor visual).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
 
-#include "basin_explorer/platform/backends/sdl/losses.h"
+#include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/platform/backends/sdl/x_visual.h"
 
 #include <SDL_syswm.h>
@@ -31,13 +31,15 @@
 namespace {
 
 struct Presenter {
-    // The X path: the window's visual and a GC for it.
+    // The X path: the window's visual, a GC for it, and the visual's pixel
+    // format, for the surface to write in.
     GC gc;
     Visual* visual;
     int depth;
-    unsigned long masks[3]; // red, green, blue
-    int shifts[3];          // of each channel's lowest bit in a pixel
-    int bits[3];            // in each channel
+    PixelFormat format;
+    // The plain requests' image over the stage: all but its size set once,
+    // for each band.
+    XImage staged;
     // On a server with MIT-SHM, an image in memory shared with the server,
     // which copies from it: at least the client area's size, and kept when
     // the window shrinks, so that a resize back costs no new image (a new
@@ -54,9 +56,15 @@ struct Presenter {
     // The present under way goes through the shared image, else through
     // the stage in plain requests.
     bool throughImage;
+    // Xlib took the staged image; where it did not, plain requests put
+    // nothing.
+    bool stagedUsable;
 };
 
 struct X11Side {
+    // SDL's connection and its window, when SDL runs on X11.
+    Display* display;
+    ::Window window;
     Presenter presenter;
     XErrorHandler earlierXErrorHandler;
 };
@@ -102,10 +110,22 @@ int handleXError(Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow && error->request_code == SendEventRequest)
         return 0;
-    if (sdl.xWindow && error->resourceid == sdl.xWindow &&
+    if (x11.window && error->resourceid == x11.window &&
         (error->error_code == BadWindow || error->error_code == BadDrawable))
         endWithWindowGone(display);
     return x11.earlierXErrorHandler(display, error);
+}
+
+// The shared image and its memory go, on this side; the server has none
+// of it attached.
+void destroySharedImage()
+{
+    Presenter& p = x11.presenter;
+    p.image->data = nullptr;
+    XDestroyImage(p.image);
+    shmdt(p.segment.shmaddr);
+    p.image = nullptr;
+    p.putPending = false;
 }
 
 void dropSharedImage()
@@ -114,21 +134,10 @@ void dropSharedImage()
     if (!p.image)
         return;
     // The server may still be reading it.
-    XSync(sdl.display, False);
-    XShmDetach(sdl.display, &p.segment);
-    XSync(sdl.display, False);
-    p.image->data = nullptr;
-    XDestroyImage(p.image);
-    shmdt(p.segment.shmaddr);
-    p.image = nullptr;
-    p.putPending = false;
-}
-
-// The visual's pixel format, for the surface to write in.
-PixelFormat visualFormat()
-{
-    const Presenter& p = x11.presenter;
-    return {p.shifts[0], p.shifts[1], p.shifts[2], 0, p.bits[0], p.bits[1], p.bits[2]};
+    XSync(x11.display, False);
+    XShmDetach(x11.display, &p.segment);
+    XSync(x11.display, False);
+    destroySharedImage();
 }
 
 bool shmRefusedAttach;
@@ -152,9 +161,9 @@ bool sharedImage(int width, int height)
     if (p.image && p.image->width >= width && p.image->height >= height)
         return true;
     dropSharedImage();
-    if (p.shmRefused || !XShmQueryExtension(sdl.display))
+    if (p.shmRefused || !XShmQueryExtension(x11.display))
         return false;
-    p.image = XShmCreateImage(sdl.display, p.visual, unsigned(p.depth), ZPixmap, nullptr,
+    p.image = XShmCreateImage(x11.display, p.visual, unsigned(p.depth), ZPixmap, nullptr,
                               &p.segment, unsigned(width), unsigned(height));
     if (!p.image) {
         p.shmRefused = true;
@@ -177,18 +186,15 @@ bool sharedImage(int width, int height)
     // A server on another machine refuses the attach with an X error,
     // caught here rather than by the program's handler.
     shmRefusedAttach = false;
-    XSync(sdl.display, False);
+    XSync(x11.display, False);
     const XErrorHandler previous = XSetErrorHandler(noteShmRefusal);
-    XShmAttach(sdl.display, &p.segment);
-    XSync(sdl.display, False);
+    XShmAttach(x11.display, &p.segment);
+    XSync(x11.display, False);
     XSetErrorHandler(previous);
     // Freed once both sides have let go of it.
     shmctl(p.segment.shmid, IPC_RMID, nullptr);
     if (shmRefusedAttach) {
-        p.image->data = nullptr;
-        XDestroyImage(p.image);
-        shmdt(p.segment.shmaddr);
-        p.image = nullptr;
+        destroySharedImage();
         p.shmRefused = true;
         return false;
     }
@@ -199,15 +205,28 @@ bool sharedImage(int width, int height)
 // a plain XPutImage request.
 void putStagedBand(const RECT& band)
 {
-    const Presenter& p = x11.presenter;
+    Presenter& p = x11.presenter;
     const int width = band.right - band.left;
     const int height = band.bottom - band.top;
-    std::uint32_t* rows = sdl.stage;
-    XImage image = {};
-    image.width = width;
-    image.height = height;
+    p.staged.width = width;
+    p.staged.height = height;
+    p.staged.bytes_per_line = width * 4;
+    XPutImage(x11.display, x11.window, p.gc, &p.staged, 0, 0, band.left, band.top, unsigned(width),
+              unsigned(height));
+}
+
+// The image of the plain requests, over the stage in the visual's format:
+// its rows are set for each band, the rest here. False where Xlib takes no
+// such image.
+bool prepareStagedImage(const unsigned long masks[3])
+{
+    Presenter& p = x11.presenter;
+    XImage& image = p.staged;
+    image = {};
+    image.width = 1;
+    image.height = 1;
     image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(rows);
+    image.data = reinterpret_cast<char*>(sdl.stage);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     image.byte_order = LSBFirst;
 #else
@@ -217,15 +236,12 @@ void putStagedBand(const RECT& band)
     image.bitmap_bit_order = image.byte_order;
     image.bitmap_pad = 32;
     image.depth = p.depth;
-    image.bytes_per_line = width * 4;
+    image.bytes_per_line = 4;
     image.bits_per_pixel = 32;
-    image.red_mask = p.masks[0];
-    image.green_mask = p.masks[1];
-    image.blue_mask = p.masks[2];
-    if (!XInitImage(&image))
-        return;
-    XPutImage(sdl.display, sdl.xWindow, p.gc, &image, 0, 0, band.left, band.top, unsigned(width),
-              unsigned(height));
+    image.red_mask = masks[0];
+    image.green_mask = masks[1];
+    image.blue_mask = masks[2];
+    return XInitImage(&image) != 0;
 }
 
 } // namespace
@@ -238,13 +254,24 @@ void installXErrorHandlers()
     XSetIOErrorHandler(endWithConnectionLost);
 }
 
+void noteXWindow(void* display, unsigned long window)
+{
+    x11.display = static_cast<Display*>(display);
+    x11.window = window;
+}
+
+bool xWindowKnown()
+{
+    return x11.display != nullptr;
+}
+
 // A DestroyNotify of the window that the program did not ask for: another
 // client destroyed it.
 void endIfXWindowDestroyed(const SDL_SysWMmsg* message)
 {
-    if (message && message->subsystem == SDL_SYSWM_X11 && sdl.xWindow &&
+    if (message && message->subsystem == SDL_SYSWM_X11 && x11.window &&
         message->msg.x11.event.type == DestroyNotify &&
-        message->msg.x11.event.xdestroywindow.window == sdl.xWindow)
+        message->msg.x11.event.xdestroywindow.window == x11.window)
         endWithWindowGone(message->msg.x11.event.xdestroywindow.display);
 }
 
@@ -257,7 +284,7 @@ bool prepareXPath()
 {
     Presenter& p = x11.presenter;
     XWindowAttributes attributes;
-    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes) ||
+    if (!x11.display || !XGetWindowAttributes(x11.display, x11.window, &attributes) ||
         !attributes.visual)
         return false;
     // sdl.cpp asks SDL for the TrueColor visual; a screen that has
@@ -267,7 +294,7 @@ bool prepareXPath()
         return false;
     int formats = 0;
     int bitsPerPixel = 0;
-    if (XPixmapFormatValues* list = XListPixmapFormats(sdl.display, &formats)) {
+    if (XPixmapFormatValues* list = XListPixmapFormats(x11.display, &formats)) {
         for (int k = 0; k < formats; ++k)
             if (list[k].depth == attributes.depth)
                 bitsPerPixel = list[k].bits_per_pixel;
@@ -284,14 +311,11 @@ bool prepareXPath()
     }
     if (bitsPerPixel != 32)
         return false;
-    p.gc = XCreateGC(sdl.display, sdl.xWindow, 0, nullptr);
+    p.gc = XCreateGC(x11.display, x11.window, 0, nullptr);
     p.visual = attributes.visual;
     p.depth = attributes.depth;
-    for (int k = 0; k < 3; ++k) {
-        p.masks[k] = masks[k];
-        p.shifts[k] = shifts[k];
-        p.bits[k] = bits[k];
-    }
+    p.format = {shifts[0], shifts[1], shifts[2], 0, bits[0], bits[1], bits[2]};
+    p.stagedUsable = prepareStagedImage(masks);
     return p.gc != nullptr;
 }
 
@@ -303,12 +327,12 @@ bool xPresentTarget(int width, int height, RECT area, PresentTarget* target)
 {
     Presenter& p = x11.presenter;
     target->area = area;
-    target->format = visualFormat();
+    target->format = p.format;
     p.throughImage = sharedImage(width, height);
     if (p.throughImage) {
         // The server may still be copying from the image.
         if (p.putPending)
-            XSync(sdl.display, False);
+            XSync(x11.display, False);
         target->rows = p.image->data + std::size_t(area.top) * p.image->bytes_per_line +
                        std::size_t(area.left) * 4;
         target->pitch = p.image->bytes_per_line;
@@ -322,10 +346,11 @@ void xPutBand(const RECT& band)
 {
     Presenter& p = x11.presenter;
     if (!p.throughImage) {
-        putStagedBand(band);
+        if (p.stagedUsable)
+            putStagedBand(band);
         return;
     }
-    XShmPutImage(sdl.display, sdl.xWindow, p.gc, p.image, int(band.left), int(band.top),
+    XShmPutImage(x11.display, x11.window, p.gc, p.image, int(band.left), int(band.top),
                  int(band.left), int(band.top), unsigned(band.right - band.left),
                  unsigned(band.bottom - band.top), False);
     p.putPending = true;
@@ -333,7 +358,7 @@ void xPutBand(const RECT& band)
 
 void xEndPresent()
 {
-    XFlush(sdl.display);
+    XFlush(x11.display);
 }
 
 void xGiveBack(int width, int height)
@@ -343,15 +368,17 @@ void xGiveBack(int width, int height)
         dropSharedImage();
 }
 
-void forgetXPath()
+void forgetXWindow()
 {
     Presenter& p = x11.presenter;
-    if (sdl.display)
+    x11.window = 0;
+    if (x11.display)
         dropSharedImage();
-    if (p.gc && sdl.display)
-        XFreeGC(sdl.display, p.gc);
+    if (p.gc && x11.display)
+        XFreeGC(x11.display, p.gc);
     p.gc = nullptr;
     p.shmRefused = false;
+    x11.display = nullptr;
 }
 
 // ---- Places on the screen ---------------------------------------------------
@@ -363,7 +390,7 @@ POINT xClientOrigin()
     int x = 0;
     int y = 0;
     ::Window child;
-    XTranslateCoordinates(sdl.display, sdl.xWindow, DefaultRootWindow(sdl.display), 0, 0, &x, &y,
+    XTranslateCoordinates(x11.display, x11.window, DefaultRootWindow(x11.display), 0, 0, &x, &y,
                           &child);
     return {x, y};
 }
@@ -373,7 +400,7 @@ POINT xClientOrigin()
 // dragging the top-left corner) falls between them.
 RECT xClientRect()
 {
-    XGrabServer(sdl.display);
+    XGrabServer(x11.display);
     const POINT origin = xClientOrigin();
     ::Window root;
     int parentX = 0;
@@ -382,10 +409,10 @@ RECT xClientRect()
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    XGetGeometry(sdl.display, sdl.xWindow, &root, &parentX, &parentY, &width, &height, &border,
+    XGetGeometry(x11.display, x11.window, &root, &parentX, &parentY, &width, &height, &border,
                  &depth);
-    XUngrabServer(sdl.display);
-    XFlush(sdl.display);
+    XUngrabServer(x11.display);
+    XFlush(x11.display);
     return {origin.x, origin.y, origin.x + LONG(width), origin.y + LONG(height)};
 }
 
@@ -400,7 +427,7 @@ POINT xCursorPos()
     int windowX = 0;
     int windowY = 0;
     unsigned int mask = 0;
-    XQueryPointer(sdl.display, sdl.xWindow, &root, &child, &rootX, &rootY, &windowX, &windowY,
+    XQueryPointer(x11.display, x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
                   &mask);
     return {rootX, rootY};
 }
@@ -408,7 +435,7 @@ POINT xCursorPos()
 int xWindowDepth()
 {
     XWindowAttributes attributes;
-    if (!sdl.display || !XGetWindowAttributes(sdl.display, sdl.xWindow, &attributes))
+    if (!x11.display || !XGetWindowAttributes(x11.display, x11.window, &attributes))
         return 0;
     return attributes.depth;
 }

@@ -180,6 +180,7 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
 // A canvas at a new size costs no more than another present, and the
 // page's thread, which makes both, is the render pass's slower side.
 const bool BackendNewSizeCostsBuffers = false;
+const bool BackendPresentsAtRelease = false;
 
 // The browser shows the canvas only in a turn of its own, after the program
 // has given the thread back: each present gives the turn that the last one
@@ -196,13 +197,11 @@ bool backendPresentTarget(int width, int height, RECT changed, PresentTarget* ta
     // A canvas that was just resized shows nothing: it gets everything.
     if (webSizeCanvas(width < 0 ? 0 : width, height < 0 ? 0 : height))
         changed = {0, 0, width, height};
-    const int areaWidth = changed.right - changed.left;
     *target = {};
-    target->area = changed;
-    target->rows = stage.pixels;
-    target->pitch = areaWidth * 4;
-    target->format = CanvasPixels;
-    target->bandRows = areaWidth > 0 ? StagePixels / areaWidth : 0;
+    // An area with nothing to write (a canvas sized to nothing) is still a
+    // present, which owes its turn.
+    if (!stagedTarget(changed, stage.pixels, CanvasPixels, target))
+        target->area = changed;
     return true;
 }
 

@@ -8,6 +8,8 @@
 // Implements: presents of what changed.
 // Not implemented: the window, its events, its rectangles and the cursor
 // (USER32's own on Windows: the layer's window files are not built there).
+// It sees <windows.h> through types.h, without win32.h's routing: GetDC and
+// ReleaseDC here are the system's own.
 #include "basin_explorer/platform/backend.h"
 
 #include <cstdint>
@@ -36,13 +38,14 @@ void backendPresentInto(HWND window)
 }
 
 const bool BackendNewSizeCostsBuffers = true;
+const bool BackendPresentsAtRelease = true;
 
 bool backendPresentTarget(int, int, RECT changed, PresentTarget* target)
 {
     *target = {};
     if (!presenter.window || !stagedTarget(changed, presenter.stage, DibPixels, target))
         return false;
-    presenter.context = systemGetDC(presenter.window);
+    presenter.context = GetDC(presenter.window);
     if (!presenter.context)
         return false;
     presenter.format = {};
@@ -66,7 +69,7 @@ void backendPutBand(const RECT& band)
 
 void backendEndPresent()
 {
-    systemReleaseDC(presenter.window, presenter.context);
+    ReleaseDC(presenter.window, presenter.context);
     presenter.context = nullptr;
 }
 

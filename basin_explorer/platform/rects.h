@@ -1,9 +1,9 @@
-// Rectangle arithmetic that the files of the layer share: clamping, the
+// Rectangle arithmetic that the files of the layer and the backends share: clamping, the
 // empty test, the common part and the bounding box. Inline helpers only; no
 // state, no platform call.
 #pragma once
 
-#include "basin_explorer/platform/win32.h"
+#include "basin_explorer/platform/types.h"
 
 inline int clampInt(int value, int low, int high)
 {
@@ -26,9 +26,13 @@ inline RECT intersection(const RECT& a, const RECT& b)
     return r;
 }
 
-// The smallest rectangle holding both.
+// The smallest rectangle holding both; an empty one adds nothing.
 inline RECT boundingBox(const RECT& a, const RECT& b)
 {
+    if (isEmpty(a))
+        return b;
+    if (isEmpty(b))
+        return a;
     return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
             a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
 }

@@ -1,7 +1,7 @@
 // The shared memory that Wayland buffers are made over: a memory file
 // (memfd), mapped here where this side writes it, and the compositor's
 // wl_shm_pool over it, grown in steps and given back whole. Holds no state
-// of its own: the presents (wayland_shm) keep each file, decide which one a
+// of its own: the presents (wayland_present) keep each file, decide which one a
 // buffer uses and when it goes. Knows no SDL and no layer.
 #pragma once
 

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
-// 0x00BBGGRR, red in the low byte; the same type as <windows.h> declares it.
-#ifdef _WIN32
-typedef unsigned long COLORREF;
-#else
-typedef std::uint32_t COLORREF;
-#endif
+// 0x00BBGGRR, red in the low byte; the same type as the window code's, so
+// that a unit that sees both agrees. <windows.h> declares it unsigned long,
+// 32 bits wide where long is and pointers are 64 (LLP64); the layer
+// elsewhere declares it std::uint32_t. Chosen by the data model, not by
+// naming a platform.
+typedef std::conditional<sizeof(long) == 4 && sizeof(void*) == 8, unsigned long,
+                         std::uint32_t>::type COLORREF;
 
 struct ComplexF {
     float re;

@@ -1,5 +1,5 @@
 // Presents into wl_shm buffers of our own on SDL's Wayland connection (see
-// wayland_shm.h). Every object of this unit lives on an event queue of its
+// wayland_present.h). Every object of this unit lives on an event queue of its
 // own, so that reading its events (a buffer's release) never runs SDL's
 // handlers, and SDL's pumping never runs this unit's at a moment it does not
 // expect: SDL reads the connection as usual, and this unit dispatches what
@@ -23,17 +23,18 @@
 // shrinks (not the buffers, which have one size each) until the program is
 // idle, when it goes back to the system; any integer buffer scale, the
 // window hidden and shown again. The memory files under the buffers, and
-// the compositor's pools over them, are wayland_memory's.
+// the compositor's pools over them, are wayland_buffers'.
 // Not implemented: client areas of 2 GiB of pixels or more (a wl_shm pool's
 // size is a 32-bit number; nothing is shown), pacing by frame callbacks (the
 // layer already shows a pass at most once a frame, and a hidden window gets
 // no callbacks).
-#include "basin_explorer/platform/backends/sdl/wayland_shm.h"
+#include "basin_explorer/platform/backends/sdl/wayland_present.h"
 
-#include "basin_explorer/platform/backends/sdl/wayland_memory.h"
+#include "basin_explorer/platform/backends/sdl/wayland_buffers.h"
 #include "basin_explorer/platform/backends/sdl/wayland_queue.h"
+#include "basin_explorer/platform/clock.h"
+#include "basin_explorer/platform/rects.h"
 
-#include <time.h>
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -144,13 +145,6 @@ void noteBackdropRelease(void*, wl_buffer* buffer)
 
 const wl_buffer_listener BackdropListener = {noteBackdropRelease};
 
-long millisecondsSince(const timespec& start)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 // Sends what is queued. False when the connection has failed: a full socket
 // (EAGAIN) is no failure, what did not go goes with the next flush.
 // libwayland-client does not make a closed socket (EPIPE) the display's
@@ -174,7 +168,7 @@ bool readEvents(int milliseconds)
 
 // The buffer in slot `b` at width x height, a new one where its size was
 // another: all of it stale.
-bool shape(Buffer& b, int width, int height)
+bool fitBuffer(Buffer& b, int width, int height)
 {
     if (b.buffer && b.width == width && b.height == height)
         return true;
@@ -225,13 +219,8 @@ int oldestBuffer()
     return oldest;
 }
 
-bool isEmpty(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 // `stale` less `area`, where what is left is one rectangle; else `stale`.
-RECT outside(const RECT& stale, const RECT& area)
+RECT uncoveredPart(const RECT& stale, const RECT& area)
 {
     if (isEmpty(stale))
         return stale;
@@ -254,16 +243,6 @@ RECT outside(const RECT& stale, const RECT& area)
     return rest;
 }
 
-RECT unite(const RECT& a, const RECT& b)
-{
-    if (isEmpty(a))
-        return b;
-    if (isEmpty(b))
-        return a;
-    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-
 // The buffer shown last, where it has the size of `to` and is another.
 const Buffer* sourceFor(const Buffer& to)
 {
@@ -283,6 +262,33 @@ void bringUpToDate(Buffer& to, const Buffer& from, const RECT& rect)
     }
 }
 
+// The backdrop's buffer made anew over its memory, at width x height; the
+// one before is retired until the compositor lets go of it.
+void renewBackdrop(int width, int height)
+{
+    Backdrop& d = shm.backdrop;
+    if (d.retired)
+        wl_buffer_destroy(d.retired);
+    d.retired = d.buffer;
+    d.buffer = waylandBufferOver(d.memory, width, height);
+    wl_buffer_add_listener(d.buffer, &BackdropListener, nullptr);
+    d.width = width;
+    d.height = height;
+}
+
+// Buffer `b`, written in `damage`, to this unit's surface: committed and
+// held by the compositor until it lets go, the one shown last from now on.
+void commitBuffer(Buffer& b, const RECT& damage)
+{
+    wl_surface_attach(shm.surface, b.buffer, 0, 0);
+    wl_surface_damage_buffer(shm.surface, damage.left, damage.top, damage.right - damage.left,
+                             damage.bottom - damage.top);
+    wl_surface_commit(shm.surface);
+    b.busy = true;
+    b.committedAt = ++shm.commits;
+    shm.front = int(&b - shm.buffers);
+}
+
 // The window's surface gets a black buffer of the client area's size once
 // it is shown and whenever that size changes; committed at every present,
 // so that what SDL and its decorations changed on it (their subsurfaces
@@ -296,13 +302,7 @@ void commitWindow(int width, int height)
         if (d.width != width || d.height != height || !d.buffer) {
             if (!waylandReserve(d.memory, shm.sharedMemory, waylandBytesFor(width, height), false))
                 return;
-            if (d.retired)
-                wl_buffer_destroy(d.retired);
-            d.retired = d.buffer;
-            d.buffer = waylandBufferOver(d.memory, width, height);
-            wl_buffer_add_listener(d.buffer, &BackdropListener, nullptr);
-            d.width = width;
-            d.height = height;
+            renewBackdrop(width, height);
         }
         wl_surface_attach(shm.window, d.buffer, 0, 0);
         wl_surface_damage_buffer(shm.window, 0, 0, width, height);
@@ -345,12 +345,8 @@ const char* waylandShmOpen(wl_display* display, wl_surface* window)
 
 void waylandShmClose()
 {
-    for (Buffer& b : shm.buffers) {
-        if (b.buffer)
-            wl_buffer_destroy(b.buffer);
-        waylandRelease(b.memory);
-        b = {};
-    }
+    for (Buffer& b : shm.buffers)
+        forget(b);
     Backdrop& d = shm.backdrop;
     if (d.buffer)
         wl_buffer_destroy(d.buffer);
@@ -393,8 +389,7 @@ bool waylandShmTarget(int width, int height, int scale, const RECT& changed, Pre
     if (!readEvents(0))
         return false;
     int k = freeBuffer(width, height);
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::int64_t start = nowNs();
     while (k < 0) {
         const long left = ReleaseWaitMilliseconds - millisecondsSince(start);
         if (left <= 0) {
@@ -408,12 +403,12 @@ bool waylandShmTarget(int width, int height, int scale, const RECT& changed, Pre
     Buffer& b = shm.buffers[k];
     // Written again, it stays (only one held all along is taken so).
     b.giveBack = false;
-    if (!shape(b, width, height))
+    if (!fitBuffer(b, width, height))
         return false;
     // What the buffer lacks comes from the one shown last; where none has
     // this size, the layer writes all of it.
     RECT area = changed;
-    const RECT stale = outside(b.stale, area);
+    const RECT stale = uncoveredPart(b.stale, area);
     if (const Buffer* from = sourceFor(b); from && !isEmpty(stale))
         bringUpToDate(b, *from, stale);
     else if (!isEmpty(stale))
@@ -451,16 +446,10 @@ void waylandShmPut()
         shm.surfaceHeight = b.height;
         shm.surfaceScale = scale;
     }
-    wl_surface_attach(shm.surface, b.buffer, 0, 0);
-    wl_surface_damage_buffer(shm.surface, area.left, area.top, area.right - area.left,
-                             area.bottom - area.top);
-    wl_surface_commit(shm.surface);
-    b.busy = true;
-    b.committedAt = ++shm.commits;
+    commitBuffer(b, area);
     for (Buffer& other : shm.buffers)
         if (&other != &b)
-            other.stale = unite(other.stale, area);
-    shm.front = int(&b - shm.buffers);
+            other.stale = boundingBox(other.stale, area);
     commitWindow(b.width, b.height);
     flush();
 }
@@ -501,15 +490,10 @@ void waylandShmGiveBack(int width, int height)
             if (other != shm.front && !shm.buffers[other].busy)
                 k = other;
         Buffer* b = k >= 0 ? &shm.buffers[k] : nullptr;
-        if (b && shape(*b, width, height)) {
+        if (b && fitBuffer(*b, width, height)) {
             std::memcpy(b->memory.bytes, shown->memory.bytes, waylandBytesFor(width, height));
             b->stale = {0, 0, 0, 0};
-            wl_surface_attach(shm.surface, b->buffer, 0, 0);
-            wl_surface_damage_buffer(shm.surface, 0, 0, width, height);
-            wl_surface_commit(shm.surface);
-            b->busy = true;
-            b->committedAt = ++shm.commits;
-            shm.front = k;
+            commitBuffer(*b, {0, 0, width, height});
             if (shown->busy)
                 shown->giveBack = true;
             else
@@ -519,8 +503,7 @@ void waylandShmGiveBack(int width, int height)
     // The program is idle, so nothing else would read the releases soon: a
     // little while for them here (a compositor that copies shared memory
     // into textures lets go only at its next repaint).
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::int64_t start = nowNs();
     for (;;) {
         bool held = shm.backdrop.retired != nullptr;
         for (const Buffer& b : shm.buffers)
@@ -534,13 +517,9 @@ void waylandShmGiveBack(int width, int height)
     if (d.buffer && d.memory.size > waylandReservedFor(d.width, d.height) && shm.shown) {
         WaylandMemory fresh = {};
         if (waylandReserve(fresh, shm.sharedMemory, waylandBytesFor(d.width, d.height), false)) {
-            if (d.retired)
-                wl_buffer_destroy(d.retired);
-            d.retired = d.buffer;
             waylandRelease(d.memory);
             d.memory = fresh;
-            d.buffer = waylandBufferOver(d.memory, d.width, d.height);
-            wl_buffer_add_listener(d.buffer, &BackdropListener, nullptr);
+            renewBackdrop(d.width, d.height);
             wl_surface_attach(shm.window, d.buffer, 0, 0);
             wl_surface_damage_buffer(shm.window, 0, 0, d.width, d.height);
             wl_surface_commit(shm.window);

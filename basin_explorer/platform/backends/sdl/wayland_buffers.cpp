@@ -1,12 +1,12 @@
 // The memory files under the Wayland presents' buffers (see
-// wayland_memory.h): memfd_create, ftruncate and mmap on this side,
+// wayland_buffers.h): memfd_create, ftruncate and mmap on this side,
 // wl_shm_pool on the compositor's. Sizes go up in steps, so that a window
 // dragged larger does not grow its pools at every step of the drag; a pool
 // never shrinks (wl_shm_pool_resize only grows), so memory goes back to the
 // system only by releasing the file whole.
 // Not implemented: files of 2 GiB or more (a wl_shm pool's size is a 32-bit
 // number).
-#include "basin_explorer/platform/backends/sdl/wayland_memory.h"
+#include "basin_explorer/platform/backends/sdl/wayland_buffers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -35,19 +35,22 @@ Sdl sdl;
 namespace {
 
 // Each present path's calls, by PresentPath. A path that keeps no memory for
-// larger sizes has no give-back.
+// larger sizes has no give-back; one whose window needs nothing after SDL's
+// window events has no call for them.
 struct PresentCalls {
     bool (*target)(int width, int height, RECT area, PresentTarget* target);
     void (*putBand)(const RECT& band);
     void (*endPresent)();
     void (*giveBack)(int width, int height);
+    void (*afterWindowEvent)();
 };
 
 const PresentCalls PresentPaths[] = {
-    {nullptr, nullptr, nullptr, nullptr}, // NoPresentPath
-    {xPresentTarget, xPutBand, xEndPresent, xGiveBack},
-    {framebufferPresentTarget, framebufferPutBand, framebufferEndPresent, nullptr},
-    {waylandPresentTarget, waylandPutBand, waylandEndPresent, waylandGiveBack},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}, // NoPresentPath
+    {xPresentTarget, xPutBand, xEndPresent, xGiveBack, nullptr},
+    {framebufferPresentTarget, framebufferPutBand, framebufferEndPresent, nullptr, nullptr},
+    {waylandPresentTarget, waylandPutBand, waylandEndPresent, waylandGiveBack,
+     showWaylandDecorations},
 };
 
 // `what` with SDL's reason after it, where SDL gives one.
@@ -422,8 +425,9 @@ bool backendNextEvent(BackendEvent* event, int waitMs)
         } else if (!SDL_PollEvent(&in)) {
             return false;
         }
-        if (in.type == SDL_WINDOWEVENT && sdl.path == PresentThroughShm)
-            showWaylandDecorations();
+        if (in.type == SDL_WINDOWEVENT)
+            if (const PresentCalls& calls = PresentPaths[sdl.path]; calls.afterWindowEvent)
+                calls.afterWindowEvent();
         if (translateEvent(in, event))
             return true;
     }

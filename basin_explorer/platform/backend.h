@@ -10,7 +10,8 @@
 // layer through probes.h.
 #pragma once
 
-#include "basin_explorer/platform/types.h"
+// <windows.h> on Windows, types.h elsewhere (cmake/CompileFlags.cmake).
+#include LAYER_TYPES_HEADER
 
 #include <cstdint>
 

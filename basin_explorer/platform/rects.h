@@ -3,7 +3,8 @@
 // state, no platform call.
 #pragma once
 
-#include "basin_explorer/platform/types.h"
+// <windows.h> on Windows, types.h elsewhere (cmake/CompileFlags.cmake).
+#include LAYER_TYPES_HEADER
 
 inline int clampInt(int value, int low, int high)
 {

@@ -1,14 +1,10 @@
 // The layer's types: the handles, RECT, POINT, COLORREF and the
 // virtual-key codes, all that a backend sees of the Win32-like layer (with
-// backend.h), and what win32.h declares its calls with. On Windows they are
-// <windows.h>'s own; elsewhere declared here under the Win32 names, with
-// Win32's values. No call of the layer is declared here: those are
-// win32.h's.
+// backend.h), and what win32.h declares its calls with, under the Win32 names
+// with Win32's values. Not read on Windows, where they are <windows.h>'s own
+// (the build chooses the header: cmake/CompileFlags.cmake). No call of the
+// layer is declared here: those are win32.h's.
 #pragma once
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 
 #include <cstdint>
 
@@ -76,5 +72,3 @@ typedef POINT* LPPOINT;
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
-
-#endif

@@ -70,6 +70,9 @@ async function expectCanvas(page, state, clicks, caption) {
   for (const [k, side] of [[0, 'width'], [1, 'height']])
     assert.ok(Math.abs(state.backing[k] - state.css[side] * state.ratio) < 1,
               `${caption}: ${state.backing[k]} device pixels of ${side} for ${state.css[side]} CSS pixels at ${state.ratio}`);
+  // What the program drew before it waited shows once the browser has
+  // painted a frame after it: Firefox may take a shot before that.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const picture = await web.viewportDevicePixels(page, box);
   assert.deepEqual([picture.width, picture.height], state.backing, `${caption}: the shot's size`);
   const difference = web.firstDifference(picture.rgba, expectedPicture(box.width, box.height, clicks), box.width);

@@ -155,21 +155,28 @@ async function openSession(modules, display, driverUrl) {
   };
   const xButton = (options) => ({left: '1', middle: '2', right: '3'})[(options && options.button) || 'left'];
   // Where the viewport's corner is on the X screen: a pointer moved there
-  // reports its page position. Found once: the window stays where it is.
+  // reports its page position (the last report, once the move is over).
+  // Found once: the window stays where it is.
   async function screenOrigin() {
     if (origin)
       return origin;
     await page.evaluate(() => {
-      window.visualisersPointer = null;
       document.addEventListener('pointermove', (event) => {
         window.visualisersPointer = [event.clientX, event.clientY];
       }, {capture: true});
     });
-    xdotool(display, ['mousemove', '300', '300']);
-    xdotool(display, ['mousemove', '200', '200']);
-    const seen = await page.waitForFunction(() => window.visualisersPointer, {timeout: 5000});
-    origin = {x: 200 - seen[0], y: 200 - seen[1]};
-    return origin;
+    for (const [x, y] of [[200, 200], [260, 230]]) {
+      await page.evaluate(() => { window.visualisersPointer = null; });
+      xdotool(display, ['mousemove', String(x), String(y)]);
+      const seen = await page.waitForFunction(() => window.visualisersPointer, {timeout: 2000}).catch(() => null);
+      if (!seen)
+        continue;
+      await pause(100);
+      const last = await page.evaluate(() => window.visualisersPointer);
+      origin = {x: x - last[0], y: y - last[1]};
+      return origin;
+    }
+    throw new Error('the pointer moved by xdotool reaches no page in the MiniBrowser');
   }
   return {page, quit: () => driver.quit()};
 }

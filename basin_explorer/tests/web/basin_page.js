@@ -46,11 +46,13 @@ function clientBox(state) {
 }
 
 // Returns once the program has handled everything queued so far and waits
-// again, later than after `waits` earlier waits.
+// again, later than after `waits` earlier waits, and the header names the
+// threaded build's workers: a header that grows may move the canvas down.
 async function settled(page, waits) {
   await page.waitForFunction((n) => {
     const basin = window.Module && Module.basinWeb;
-    return basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
+    const named = Module.build !== 'threads' || document.getElementById('build').textContent.includes('worker');
+    return named && basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
   }, {timeout: 60000, polling: 20}, waits);
   return canvasState(page);
 }

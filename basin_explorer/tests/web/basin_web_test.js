@@ -364,7 +364,7 @@ describe(`basin_explorer in ${engine.title}`, () => {
       }, {timeout: 60000, polling: 20});
       const final = await canvasState(page);
       assert.deepEqual(final.presses, [1, 1, 1], 'one press of each button');
-      await expectCanvas(page, final, [clickAt(start, 'in', 150, 40), clickAt(start, 'out', 150, 40)],
+      await expectCanvas(page, final, [clickAt(start, 'in', ...point.pixel), clickAt(start, 'out', ...point.pixel)],
                          'after the left and the right click');
     });
   });

@@ -184,7 +184,8 @@ async function openSession(modules, display, driverUrl) {
 // WebKit as an engine: an Xvfb, the driver and a browser session of its
 // own for each "context"; newPage gives that session's one window.
 async function launchWebKit(modules, env) {
-  const xvfb = await startXvfb(1600, 1300);
+  // Room for a viewport of 1920 x 1080 and more (the benchmark's).
+  const xvfb = await startXvfb(2560, 1600);
   let driver = null;
   try {
     driver = await startDriver(xvfb.display, env);

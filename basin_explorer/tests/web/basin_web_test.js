@@ -57,6 +57,41 @@ async function clickCanvas(page, state, button, x, y) {
   return clickAt(state, button === 'left' ? 'in' : 'out', ...point.pixel);
 }
 
+// Touch points, one a finger, as touch(type, points) with CDP's event types:
+// chromium's touch events through CDP, or WebDriver's touch actions
+// (Firefox over BiDi), a pointer for each finger, which have no cancel.
+async function cdpTouch(page) {
+  const cdp = await page.target().createCDPSession();
+  return (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, id) => ({x: p.x, y: p.y, id, radiusX: 1, radiusY: 1, force: 1})),
+  });
+}
+
+function webDriverTouch(page) {
+  let fingers = [];
+  // Calls made together (a tap's two) act in order.
+  let last = Promise.resolve();
+  const act = async (type, points) => {
+    if (type === 'touchStart') {
+      for (const p of points)
+        fingers.push(await page.touchscreen.touchStart(p.x, p.y));
+    } else if (type === 'touchMove') {
+      for (const [k, p] of points.entries())
+        await fingers[k].move(p.x, p.y);
+    } else if (type === 'touchEnd') {
+      for (const finger of fingers)
+        await finger.end();
+      fingers = [];
+    } else {
+      throw new Error(`no ${type} in WebDriver's touch actions`);
+    }
+  };
+  return (type, points) => {
+    last = last.then(() => act(type, points));
+    return last;
+  };
+}
+
 const shared = web.shareServerAndBrowser();
 
 async function openPage(build, viewport) {
@@ -217,13 +252,10 @@ describe(`basin_explorer in ${engine.title}`, () => {
   // A phone: touch input, device pixels, the page's own viewport.
   test('touch: a tap or a short press zooms in, a long press and a tap of two fingers zoom out; a drag, ' +
        'a slow one too, a press held after moving and a cancelled touch are no click; ' +
-       'the page neither scrolls nor zooms', only(['chromium'], 'touch through Chromium\'s DevTools protocol'), async () => {
+       'the page neither scrolls nor zooms', only(['chromium', 'firefox'], 'WebKitWebDriver has no touch'), async () => {
     await onPage('', {width: 390, height: 700, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
                  async (page, start) => {
-      const cdp = await page.target().createCDPSession();
-      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
-        type, touchPoints: points.map((p, id) => ({x: p.x, y: p.y, id, radiusX: 1, radiusY: 1, force: 1})),
-      });
+      const touch = engine.cdp ? await cdpTouch(page) : webDriverTouch(page);
       const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       const gestures = [
         // A tap's two events go together, so that no busy moment of the
@@ -265,7 +297,8 @@ describe(`basin_explorer in ${engine.title}`, () => {
           await pause(800);
           await touch('touchEnd', []);
         }},
-        {name: 'a touch the browser cancels', zoom: null, at: [250, 450], act: async (p) => {
+        // WebDriver's touch actions have no cancel.
+        {name: 'a touch the browser cancels', zoom: null, at: [250, 450], engines: ['chromium'], act: async (p) => {
           await touch('touchStart', [p]);
           await pause(100);
           await touch('touchCancel', []);
@@ -283,7 +316,7 @@ describe(`basin_explorer in ${engine.title}`, () => {
       const clicks = [];
       let state = start;
       assert.equal(state.ratio, 2);
-      for (const g of gestures) {
+      for (const g of gestures.filter((gesture) => !gesture.engines || inEngines(gesture.engines))) {
         const point = cssPoint(state, ...g.at);
         await g.act(point);
         // A gesture that makes no click leaves nothing to wait for.
@@ -292,7 +325,7 @@ describe(`basin_explorer in ${engine.title}`, () => {
         const presses = [...state.presses];
         if (g.zoom) {
           ++presses[g.button];
-          clicks.push(clickAt(state, g.zoom, ...g.at));
+          clicks.push(clickAt(state, g.zoom, ...point.pixel));
         }
         assert.deepEqual(next.presses, presses, `${g.name}: presses of the left, middle and right button`);
         assert.deepEqual(next.scroll, [0, 0, 1, 0, 0], `${g.name}: the page did not scroll or zoom`);

@@ -171,6 +171,10 @@ async function measureEngine() {
     cores = await (await browser.newPage()).evaluate(() => navigator.hardwareConcurrency);
     for (const build of builds) {
       const pass = await measure(browser, server.url, build);
+      // WebKit runs no script before the page's and fires the window's
+      // resize after the page's ResizeObserver: a resize is not timed there.
+      if (web.isWebKit)
+        delete pass.resize;
       results.push({build, pass});
     }
   } finally {
@@ -216,8 +220,8 @@ async function main() {
                        `median of ${rounds} passes, ${cores} logical cores; a pass from a resize, and from a right ` +
                        `click after a left one:\n`);
   for (const kind of ['resize', 'click']) {
-    const plainMs = rows[0].pass[kind].ms;
-    for (const {name, pass} of rows) {
+    const plainMs = rows[0].pass[kind] ? rows[0].pass[kind].ms : NaN;
+    for (const {name, pass} of rows.filter((row) => row.pass[kind])) {
       const p = pass[kind];
       let line = `  ${kind.padEnd(6)} ${name.padEnd(8)} ${ms(p.ms)}`;
       if (builds[0] === 'plain')
@@ -238,7 +242,7 @@ async function main() {
                        `${os.loadavg().map((v) => v.toFixed(1)).join(' ')}\n`);
   process.stdout.write('the page\'s thread during that pass:\n');
   for (const kind of ['resize', 'click']) {
-    for (const {name, pass} of rows) {
+    for (const {name, pass} of rows.filter((row) => row.pass[kind])) {
       const p = pass[kind];
       const own = p.ms - p.presentMs - p.turnMs - p.wakeMs;
       process.stdout.write(`  ${kind.padEnd(6)} ${name.padEnd(8)} ${p.presents} presents ${ms(p.presentMs)}, ` +

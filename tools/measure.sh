@@ -214,7 +214,15 @@ else
         names["simd"] = "`simd` (one thread, two SIMD lanes)"
         names["threads"] = "`threads` (SIMD on worker threads)"
         for (k = 1; k <= builds; ++k) {
-            b = order[k]; rs = pass["resize", b]; cl = pass["click", b]
+            b = order[k]; cl = pass["click", b]
+            # WebKit times no resize: its column says so.
+            if (!(("resize", b) in pass)) {
+                printf "| %s | – | %s | – / %s | – / %s | – / %s | – / %s |\n", (b in names) ? names[b] : b, t(cl),
+                       ("click", "plain") in pass ? r(pass["click", "plain"] / cl) : "–", nativePlain ? r(nativePlain / cl) : "–",
+                       nativeCores ? r(cl / nativeCores) : "–", nativeWindow ? r(cl / nativeWindow) : "–"
+                continue
+            }
+            rs = pass["resize", b]
             web = ("resize", "plain") in pass ? r(pass["resize", "plain"] / rs) " / " r(pass["click", "plain"] / cl) : "–"
             nat = nativePlain ? r(nativePlain / rs) " / " r(nativePlain / cl) : "–"
             cor = nativeCores ? r(rs / nativeCores) " / " r(cl / nativeCores) : "–"

@@ -81,4 +81,24 @@ async function expectCanvas(page, state, clicks, caption) {
   assert.equal(difference, null, `${caption}: ${difference}`);
 }
 
-module.exports = {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas};
+// The page's documents from now on, as puppeteer's engines report them
+// (WebKit's driver reports none). A page that loaded itself again takes the
+// mark of it out of its address: an event with the address without the
+// mark right after one with it is that change, in the same document.
+function countLoads(page) {
+  const counted = {loads: 0};
+  let marked = false;
+  if (page.on) {
+    page.on('framenavigated', (frame) => {
+      if (frame !== page.mainFrame())
+        return;
+      const mark = frame.url().includes('loaded-again=');
+      if (!(marked && !mark))
+        ++counted.loads;
+      marked = mark;
+    });
+  }
+  return counted;
+}
+
+module.exports = {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas, countLoads};

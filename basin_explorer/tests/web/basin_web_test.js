@@ -14,7 +14,7 @@
 const assert = require('node:assert/strict');
 const {describe, test} = require('node:test');
 const web = require('../../../tools/testing/browser/browser.js');
-const {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas} =
+const {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas, countLoads} =
     require('./basin_page.js');
 
 web.requireBrowser(['basin_explorer.html', 'basin_explorer.js']);
@@ -401,4 +401,60 @@ describe(`basin_explorer in ${engine.title}`, () => {
                          'after the left and the right click');
     });
   });
+  // A browser that lacks what a build needs, or breaks it, as the page
+  // finds it: each fault is put in place before the page's own script runs.
+  // A build that fails to start gives way to the next within a second,
+  // once (the page loads itself again), and where none can run the header
+  // says why in one line; it is never a black canvas without a word.
+  const faults = [
+    {name: 'workers that cannot be made', build: 'simd', loads: 2,
+     fault: () => { window.Worker = function () { throw new Error('no workers here'); }; }},
+    {name: 'workers that never load', build: 'simd', loads: 2,
+     fault: () => {
+       window.Worker = function () {};
+       window.Worker.prototype = {postMessage() {}, terminate() {}, addEventListener() {}, removeEventListener() {}};
+     }},
+    {name: 'no SharedArrayBuffer on an isolated page', build: 'simd', loads: 1,
+     fault: () => { delete window.SharedArrayBuffer; }},
+    {name: 'no WebAssembly', header: 'basin_explorer could not run in this browser: it offers no WebAssembly.', loads: 1,
+     fault: () => { delete window.WebAssembly; }},
+    {name: 'modules that never instantiate', loads: 3,
+     header: 'basin_explorer could not run in this browser: the plain build did not start (aborted: ',
+     fault: () => {
+       const refuse = () => Promise.reject(new Error('refused'));
+       WebAssembly.instantiate = refuse;
+       WebAssembly.instantiateStreaming = refuse;
+     }},
+  ];
+  for (const f of faults) {
+    test(`with ${f.name}, the page ${f.build ? `runs the ${f.build} build` : 'says why nothing runs'}`,
+         only(['chromium', 'firefox'], 'the driver runs no script before the page\'s'), async () => {
+      const page = await shared.browser.browser.newPage();
+      const log = web.recordConsole(page);
+      try {
+        await page.setViewport({width: 800, height: 600, deviceScaleFactor: 1});
+        const counted = countLoads(page);
+        await page.evaluateOnNewDocument(f.fault);
+        await page.goto(`${shared.server.url}basin_explorer.html`);
+        if (f.build) {
+          const state = await settled(page, 0);
+          assert.equal(state.build, f.build);
+          assert.ok((await page.$eval('header', (e) => e.textContent)).includes(`basin_explorer (${headers[f.build]()}):`),
+                    'the header names the build');
+          await expectCanvas(page, state, [], 'start-up');
+        } else {
+          await page.waitForFunction((text) => document.querySelector('header').textContent.startsWith(text),
+                                     {timeout: 20000}, f.header)
+              .catch(async () => assert.fail(`the header says "${await page.$eval('header', (e) => e.textContent)}"`));
+        }
+        assert.equal(await page.evaluate(() => location.search), '', 'the address as it was asked for');
+        assert.equal(counted.loads, f.loads, 'page loads');
+      } catch (error) {
+        error.message += `\n${log.join('\n')}`;
+        throw error;
+      } finally {
+        await page.close();
+      }
+    });
+  }
 });

@@ -18,7 +18,7 @@ const childProcess = require('node:child_process');
 const path = require('node:path');
 const {after, before, test} = require('node:test');
 const web = require('../../../tools/testing/browser/browser.js');
-const {useExpectedPictureTool, settled, expectCanvas} = require('./basin_page.js');
+const {useExpectedPictureTool, settled, expectCanvas, countLoads} = require('./basin_page.js');
 
 const engine = web.engine;
 const AllEngines = Object.keys(web.Engines);
@@ -78,26 +78,6 @@ const cases = [
   {name: 'with a service worker that cannot isolate it, the page reloads once and runs SIMD', workers: true,
    bypassed: true, isolated: false, build: 'simd', loads: 2, engines: ['chromium']},
 ];
-
-// The page's documents from now on, as puppeteer's engines report them
-// (WebKit's driver reports none). A page that loaded itself again takes the
-// mark of it out of its address: an event with the address without the
-// mark right after one with it is that change, in the same document.
-function countLoads(page) {
-  const counted = {loads: 0};
-  let marked = false;
-  if (page.on) {
-    page.on('framenavigated', (frame) => {
-      if (frame !== page.mainFrame())
-        return;
-      const mark = frame.url().includes('loaded-again=');
-      if (!(marked && !mark))
-        ++counted.loads;
-      marked = mark;
-    });
-  }
-  return counted;
-}
 
 // A fresh page in a context of its own (no service worker of an earlier
 // case); body(context, page) runs with the console in a failure's message.

@@ -141,11 +141,7 @@ const reload = (options) => async (context, page) => {
   return page;
 };
 const navigations = [
-  // WebKit, told to offer SharedArrayBuffer, starts no worker of a page
-  // that it reloaded under the service worker: the page gives the threads
-  // their second and runs SIMD.
-  {name: 'the browser\'s reload', loads: 1, go: reload({}), engines: AllEngines,
-   build: engine.name === 'webkit-threads' ? 'simd' : best},
+  {name: 'the browser\'s reload', loads: 1, go: reload({}), engines: AllEngines},
   // It passes the worker by: one reload of the page's own brings it back.
   {name: 'a reload that bypasses the cache', loads: 2, go: reload({ignoreCache: true}), engines: ['chromium']},
   {name: 'a new navigation to the page', loads: 1, engines: AllEngines,

@@ -103,6 +103,14 @@ for (const c of cases) {
        only(c.engines, 'the driver cannot take the service worker away'), async () => {
     await inNewContext(async (context, page) => {
       const counted = countLoads(page);
+      // Chromium reports every navigation that a page's script asks for,
+      // also one that a second one then replaces before it loads.
+      const asked = {navigations: 0};
+      if (engine.cdp) {
+        const cdp = await page.target().createCDPSession();
+        cdp.on('Page.frameRequestedNavigation', () => ++asked.navigations);
+        await cdp.send('Page.enable');
+      }
       if (!c.workers)
         await page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
       if (c.bypassed)
@@ -119,6 +127,8 @@ for (const c of cases) {
       assert.equal(pageRequests - requestsBefore, c.loads, 'requests for the page');
       if (page.on)
         assert.equal(counted.loads, c.loads, 'page loads');
+      if (engine.cdp)
+        assert.equal(asked.navigations, c.loads - 1, 'navigations that the page asked for');
       assert.equal(await page.evaluate(() => location.search), '', 'the address as it was asked for');
       await expectCanvas(page, state, [], 'start-up');
     });

@@ -1,7 +1,10 @@
-// node bench/web_bench.js [ROUNDS [BUILDS]]: times basin_explorer's render
-// pass in headless chromium at 1920 x 1080, for each build of the page (the
-// plain kernel, the SIMD kernel on the page's thread, the SIMD kernel on
-// worker threads), asked for by a resize and by a click, then the native
+// node bench/web_bench.js [ROUNDS [BUILDS [ENGINES]]]: times basin_explorer's
+// render pass at 1920 x 1080 in each browser engine (chromium, Firefox,
+// and WebKit with SharedArrayBuffer turned on, as Safari has it; each one
+// run by this script once more, with BROWSER_ENGINE naming it), for each
+// build of the page (the plain kernel, the SIMD kernel on the page's thread,
+// the SIMD kernel on worker threads), asked for by a resize and by a click,
+// then the native
 // pass of the same view and size in the same run (build/bin/basin_bench,
 // release preset: the plain pass, the vector kernel on every core, and the
 // native program's window from a click to the last change of its picture
@@ -18,7 +21,9 @@
 // the program's own work in WebAssembly (the fill, the SetPixel calls, the
 // columns it computes itself). Needs the web build and its browser driver
 // (tools/build_web.sh). BUILDS names some of them, comma-separated
-// (plain,simd,threads unless given).
+// (plain,simd,threads unless given), ENGINES some engines (chromium,firefox,
+// webkit-threads unless given); an engine whose browser is missing is left
+// out with one line.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -26,9 +31,11 @@ const os = require('os');
 const path = require('path');
 const web = require('../tools/testing/browser/browser.js');
 
-web.requireBrowser(['basin_explorer.html', 'basin_explorer.js']);
 const rounds = Number(process.argv[2] || 7);
 const builds = (process.argv[3] || 'plain,simd,threads').split(',');
+const engines = (process.argv[4] || 'chromium,firefox,webkit-threads').split(',');
+// Set in the run of one engine, which prints its passes as JSON.
+const OneEngine = 'WEB_BENCH_ONE_ENGINE';
 const Width = 1920;
 const Height = 1080;
 const NativeBench = path.join(web.SourceDir, 'build/bin/basin_bench');
@@ -98,15 +105,21 @@ function median(passes) {
   return passes[Math.floor(passes.length / 2)];
 }
 
+function noteResizes() {
+  window.addEventListener('resize', () => { window.resizedAt = performance.now(); });
+}
+
 async function measure(browser, url, build) {
   const page = await browser.newPage();
   // Noted before the page's own listeners run: the program wakes right
-  // after the page's handler of the resize.
-  await page.evaluateOnNewDocument(() => {
-    window.addEventListener('resize', () => { window.resizedAt = performance.now(); });
-  });
+  // after the page's handler of the resize. WebKit's driver runs no script
+  // before the page's: there the program's wake is counted in the pass.
+  if (page.evaluateOnNewDocument)
+    await page.evaluateOnNewDocument(noteResizes);
   await page.setViewport({width: 308, height: 331, deviceScaleFactor: 1});
   await page.goto(`${url}basin_explorer.html?build=${build}`);
+  if (!page.evaluateOnNewDocument)
+    await page.evaluate(noteResizes);
   let waits = await idle(page, 0);
   const passes = [];
   for (let round = 0; round < rounds; ++round) {
@@ -147,30 +160,71 @@ function nativePasses() {
   return times;
 }
 
-(async () => {
-  const loadBefore = os.loadavg();
+// One engine's passes, as JSON on stdout.
+async function measureEngine() {
+  web.requireBrowser(['basin_explorer.html', 'basin_explorer.js']);
   const server = await web.startServer();
   const {browser, close} = await web.launchBrowser();
   const results = [];
   let cores;
   try {
     cores = await (await browser.newPage()).evaluate(() => navigator.hardwareConcurrency);
-    for (const build of builds)
-      results.push({build, pass: await measure(browser, server.url, build)});
+    for (const build of builds) {
+      const pass = await measure(browser, server.url, build);
+      // WebKit runs no script before the page's and fires the window's
+      // resize after the page's ResizeObserver: a resize is not timed there.
+      if (web.isWebKit)
+        delete pass.resize;
+      results.push({build, pass});
+    }
   } finally {
     await close();
     server.stop();
   }
+  process.stdout.write(`${JSON.stringify({cores, results})}\n`);
+}
+
+// Each engine in a run of this script of its own, or the line that says
+// why it was left out.
+function measureEngines() {
+  const measured = [];
+  for (const engine of engines) {
+    const run = childProcess.spawnSync(process.execPath, [__filename, String(rounds), builds.join(',')], {
+      env: {...process.env, BROWSER_ENGINE: engine, [OneEngine]: '1'}, encoding: 'utf8', maxBuffer: 1 << 24,
+    });
+    const last = run.stdout.trim().split('\n').pop() || '';
+    if (run.status === 0 && last.startsWith('{'))
+      measured.push({engine, ...JSON.parse(last)});
+    else
+      process.stdout.write(`${engine} left out: ${(last || run.stderr.trim().split('\n').pop() || `exit ${run.status}`).replace(/^SKIPPED: /, '')}\n`);
+  }
+  return measured;
+}
+
+async function main() {
+  const loadBefore = os.loadavg();
+  const measured = measureEngines();
+  if (measured.length === 0)
+    return;
   const native = nativePasses();
   const ms = (value) => `${value.toFixed(1).padStart(7)} ms`;
-  process.stdout.write(`basin_explorer in chromium, ${Width} x ${Height}, median of ${rounds} passes, ` +
-                       `${cores} logical cores; a pass from a resize, and from a right click after a left one:\n`);
+  // A build of chromium keeps its name; the others' are engine/build.
+  const named = (engine, build) => (engine === 'chromium' ? build : `${engine}/${build}`);
+  const rows = [];
+  for (const m of measured) {
+    for (const r of m.results)
+      rows.push({name: named(m.engine, r.build), pass: r.pass});
+  }
+  const cores = measured[0].cores;
+  process.stdout.write(`basin_explorer in ${measured.map((m) => m.engine).join(', ')}, ${Width} x ${Height}, ` +
+                       `median of ${rounds} passes, ${cores} logical cores; a pass from a resize, and from a right ` +
+                       `click after a left one:\n`);
   for (const kind of ['resize', 'click']) {
-    const plainMs = results[0].pass[kind].ms;
-    for (const {build, pass} of results) {
+    const plainMs = rows[0].pass[kind] ? rows[0].pass[kind].ms : NaN;
+    for (const {name, pass} of rows.filter((row) => row.pass[kind])) {
       const p = pass[kind];
-      let line = `  ${kind.padEnd(6)} ${build.padEnd(8)} ${ms(p.ms)}`;
-      if (results[0].build === 'plain')
+      let line = `  ${kind.padEnd(6)} ${name.padEnd(8)} ${ms(p.ms)}`;
+      if (builds[0] === 'plain')
         line += `  ${(plainMs / p.ms).toFixed(1)} x web plain`;
       if (native) {
         line += `, ${(native.plain / p.ms).toFixed(2)} x native plain, ${(p.ms / native.cores).toFixed(2)} x the native cores' time`;
@@ -188,12 +242,17 @@ function nativePasses() {
                        `${os.loadavg().map((v) => v.toFixed(1)).join(' ')}\n`);
   process.stdout.write('the page\'s thread during that pass:\n');
   for (const kind of ['resize', 'click']) {
-    for (const {build, pass} of results) {
+    for (const {name, pass} of rows.filter((row) => row.pass[kind])) {
       const p = pass[kind];
       const own = p.ms - p.presentMs - p.turnMs - p.wakeMs;
-      process.stdout.write(`  ${kind.padEnd(6)} ${build.padEnd(8)} ${p.presents} presents ${ms(p.presentMs)}, ` +
+      process.stdout.write(`  ${kind.padEnd(6)} ${name.padEnd(8)} ${p.presents} presents ${ms(p.presentMs)}, ` +
                            `turns to the browser ${ms(p.turnMs)}, wake ${ms(p.wakeMs)}, ` +
                            `the program's own work ${ms(own)}\n`);
     }
   }
-})();
+}
+
+(process.env[OneEngine] ? measureEngine() : main()).catch((error) => {
+  process.stderr.write(`${error.stack}\n`);
+  process.exit(1);
+});

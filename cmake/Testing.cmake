@@ -106,18 +106,31 @@ function(emulated_program_launcher program variable)
   set(${variable} ${launcher} PARENT_SCOPE)
 endfunction()
 
-# add_browser_test(NAME SCRIPT args...): a test of the web edition in a real
-# browser, a node script run with the arguments given; label "web". It needs
-# the web build (the web_pages fixture, web/tests) and skips itself with one
-# line (exit code 77) without node, the pages, puppeteer-core or chromium.
+# add_browser_test(NAME SCRIPT [ENGINES engine...] [ARGS] args...): a test of
+# the web edition in a real browser, a node script run with the arguments
+# given; label "web". It runs in chromium, and once more in each other
+# engine that ENGINES names (firefox, webkit, webkit-threads: NAME_firefox
+# and so on), with BROWSER_ENGINE naming it. It needs the web build (the
+# web_pages fixture, web/tests) and skips itself with one line (exit code
+# 77) without node, the pages, the engine's driver or its browser.
 find_program(NodeProgram node)
 function(add_browser_test name script)
-  if(NodeProgram)
-    add_test(NAME ${name} COMMAND ${NodeProgram} ${script} ${ARGN})
-  else()
-    add_test(NAME ${name} COMMAND sh -c
-             "echo 'SKIPPED: node not found (Debian nodejs); the web edition is not checked'; exit 77")
-  endif()
-  set_tests_properties(${name} PROPERTIES LABELS web SKIP_RETURN_CODE 77
-                       FIXTURES_REQUIRED web_pages TIMEOUT 300)
+  cmake_parse_arguments(PARSE_ARGV 2 browser "" "" "ENGINES;ARGS")
+  set(args ${browser_UNPARSED_ARGUMENTS} ${browser_ARGS})
+  foreach(engine chromium ${browser_ENGINES})
+    if(engine STREQUAL "chromium")
+      set(test ${name})
+    else()
+      string(REPLACE "-" "_" suffix ${engine})
+      set(test ${name}_${suffix})
+    endif()
+    if(NodeProgram)
+      add_test(NAME ${test} COMMAND ${NodeProgram} ${script} ${args})
+    else()
+      add_test(NAME ${test} COMMAND sh -c
+               "echo 'SKIPPED: node not found (Debian nodejs); the web edition is not checked'; exit 77")
+    endif()
+    set_tests_properties(${test} PROPERTIES LABELS web SKIP_RETURN_CODE 77
+                         FIXTURES_REQUIRED web_pages TIMEOUT 300 ENVIRONMENT BROWSER_ENGINE=${engine})
+  endforeach()
 endfunction()

@@ -198,13 +198,14 @@ elif [ ! -f build-web/bin/basin_explorer.html ] || [ ! -d build-web/node/node_mo
     # shellcheck disable=SC2016 # the command to type, not to expand
     printf 'Skipped: no web build with its browser driver (run tools/build_web.sh "$PWD" first).\n'
 else
-    log "measure.sh: web_bench (about half a minute)"
+    log "measure.sh: web_bench in chromium, Firefox and WebKit (about two minutes)"
     node bench/web_bench.js 11 >"$out/web_bench.txt" 2>&1
     awk '
     function t(x) { return x >= 100 ? sprintf("%.0f ms", x) : x >= 10 ? sprintf("%.1f ms", x) : sprintf("%.2f ms", x) }
     function r(x) { return x < 2 ? sprintf("%.2f ×", x) : sprintf("%.1f ×", x) }
     /^SKIPPED/ { print "Skipped: " substr($0, 10); skip = 1 }
-    /^basin_explorer in chromium/ { header = $0 }
+    /^basin_explorer in / { header = $0 }
+    / left out: / { print "Left out: " $0 "\n" }
     /^the page.s thread/ { accounts = 1; next }
     /^native, same run:/ { gsub(/,/, ""); nativePlain = $5; nativeCores = $8; nativeWindow = $11; next }
     /^  (resize|click) / {
@@ -223,7 +224,15 @@ else
         names["simd"] = "`simd` (one thread, two SIMD lanes)"
         names["threads"] = "`threads` (SIMD on worker threads)"
         for (k = 1; k <= builds; ++k) {
-            b = order[k]; rs = pass["resize", b]; cl = pass["click", b]
+            b = order[k]; cl = pass["click", b]
+            # WebKit times no resize: its column says so.
+            if (!(("resize", b) in pass)) {
+                printf "| %s | – | %s | – / %s | – / %s | – / %s | – / %s |\n", (b in names) ? names[b] : b, t(cl),
+                       ("click", "plain") in pass ? r(pass["click", "plain"] / cl) : "–", nativePlain ? r(nativePlain / cl) : "–",
+                       nativeCores ? r(cl / nativeCores) : "–", nativeWindow ? r(cl / nativeWindow) : "–"
+                continue
+            }
+            rs = pass["resize", b]
             web = ("resize", "plain") in pass ? r(pass["resize", "plain"] / rs) " / " r(pass["click", "plain"] / cl) : "–"
             nat = nativePlain ? r(nativePlain / rs) " / " r(nativePlain / cl) : "–"
             cor = nativeCores ? r(rs / nativeCores) " / " r(cl / nativeCores) : "–"

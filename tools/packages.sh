@@ -21,10 +21,11 @@ OptionalTestPackages="g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 nsis
 Arm64Packages="g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64 freeglut3-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxfixes-dev:arm64 libxdamage-dev:arm64 libxtst-dev:arm64 libwayland-dev:arm64 libbenchmark-dev:arm64 libgtest-dev:arm64"
 # The web edition (./run.sh web) is built with emscripten and served by node.
 WebPackages="cmake make emscripten nodejs"
-# Its tests drive chromium through puppeteer-core, which npm installs; they
-# skip without them. Debian's nodejs brings no npm (a package of its own); a
+# Its tests drive chromium and Firefox through puppeteer-core, which npm
+# installs, and WebKit's MiniBrowser through WebKitWebDriver with npm's
+# selenium-webdriver; each engine's tests skip without its browser. Debian's nodejs brings no npm (a package of its own); a
 # node from elsewhere may bring its own npm, which is then left as it is.
-OptionalWebTestPackages="emscripten chromium"
+OptionalWebTestPackages="emscripten chromium firefox-esr webkit2gtk-driver"
 command -v npm >/dev/null 2>&1 || OptionalWebTestPackages="$OptionalWebTestPackages npm"
 
 missingPackages() {

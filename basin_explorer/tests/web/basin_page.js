@@ -46,11 +46,13 @@ function clientBox(state) {
 }
 
 // Returns once the program has handled everything queued so far and waits
-// again, later than after `waits` earlier waits.
+// again, later than after `waits` earlier waits, and the header names the
+// threaded build's workers: a header that grows may move the canvas down.
 async function settled(page, waits) {
   await page.waitForFunction((n) => {
     const basin = window.Module && Module.basinWeb;
-    return basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
+    const named = Module.build !== 'threads' || document.getElementById('build').textContent.includes('worker');
+    return named && basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
   }, {timeout: 60000, polling: 20}, waits);
   return canvasState(page);
 }
@@ -70,10 +72,33 @@ async function expectCanvas(page, state, clicks, caption) {
   for (const [k, side] of [[0, 'width'], [1, 'height']])
     assert.ok(Math.abs(state.backing[k] - state.css[side] * state.ratio) < 1,
               `${caption}: ${state.backing[k]} device pixels of ${side} for ${state.css[side]} CSS pixels at ${state.ratio}`);
+  // What the program drew before it waited shows once the browser has
+  // painted a frame after it: Firefox may take a shot before that.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const picture = await web.viewportDevicePixels(page, box);
   assert.deepEqual([picture.width, picture.height], state.backing, `${caption}: the shot's size`);
   const difference = web.firstDifference(picture.rgba, expectedPicture(box.width, box.height, clicks), box.width);
   assert.equal(difference, null, `${caption}: ${difference}`);
 }
 
-module.exports = {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas};
+// The page's documents from now on, as puppeteer's engines report them
+// (WebKit's driver reports none). A page that loaded itself again takes the
+// mark of it out of its address: an event with the address without the
+// mark right after one with it is that change, in the same document.
+function countLoads(page) {
+  const counted = {loads: 0};
+  let marked = false;
+  if (page.on) {
+    page.on('framenavigated', (frame) => {
+      if (frame !== page.mainFrame())
+        return;
+      const mark = frame.url().includes('loaded-again=');
+      if (!(marked && !mark))
+        ++counted.loads;
+      marked = mark;
+    });
+  }
+  return counted;
+}
+
+module.exports = {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas, countLoads};

@@ -1,28 +1,42 @@
-// basin_explorer in a real browser: headless chromium shows the page, the
-// test clicks and touches the canvas, resizes the viewport and changes its
-// devicePixelRatio as a user would, and every picture on the screen must be,
+// basin_explorer in a real browser: chromium, Firefox or WebKit
+// (BROWSER_ENGINE) shows the page, the test clicks and touches the canvas,
+// resizes the viewport and changes its devicePixelRatio as a user would, and every picture on the screen must be,
 // pixel for pixel, the render pass's picture of the view that those clicks
 // make, computed natively by expected_picture at the canvas's size in device
 // pixels. Screen coordinates are the page's device pixels and the canvas is
 // the client area, so a click's estimated client rectangle is the canvas's
 // box in device pixels. Every build of the page (threads, SIMD, plain) must
-// show the same pictures.
+// show the same pictures. Each test names the engines whose drivers can
+// give what it needs (docs/testing.md).
 //
-// node basin_web_test.js EXPECTED_PICTURE_TOOL
+// BROWSER_ENGINE=ENGINE node basin_web_test.js EXPECTED_PICTURE_TOOL
 'use strict';
 const assert = require('node:assert/strict');
 const {describe, test} = require('node:test');
 const web = require('../../../tools/testing/browser/browser.js');
-const {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas} =
+const {useExpectedPictureTool, canvasState, clientBox, settled, expectedPicture, expectCanvas, countLoads} =
     require('./basin_page.js');
 
 web.requireBrowser(['basin_explorer.html', 'basin_explorer.js']);
 useExpectedPictureTool(process.argv[2]);
 
-// A CSS point of the page at the middle of the canvas's device pixel (x, y).
+const engine = web.engine;
+const inEngines = (engines) => engines.includes(engine.name);
+const AllEngines = Object.keys(web.Engines);
+const RatioEngines = AllEngines.filter((name) => web.Engines[name].ratios);
+// A test's options: skipped, with the reason, outside the engines named.
+const only = (engines, reason) => ({skip: inEngines(engines) ? false : reason});
+
+// A CSS point of the page at the middle of the canvas's device pixel (x, y);
+// in an engine that gives pointer positions in whole CSS pixels, the
+// nearest whole one, and the device pixel that it falls in.
 function cssPoint(state, x, y) {
   const box = clientBox(state);
-  return {x: (box.left + x + 0.5) / state.ratio, y: (box.top + y + 0.5) / state.ratio};
+  const point = {x: (box.left + x + 0.5) / state.ratio, y: (box.top + y + 0.5) / state.ratio, pixel: [x, y]};
+  if (!engine.wholeCssPointer)
+    return point;
+  const whole = {x: Math.round(point.x), y: Math.round(point.y)};
+  return {...whole, pixel: [Math.floor(whole.x * state.ratio) - box.left, Math.floor(whole.y * state.ratio) - box.top]};
 }
 
 // The click as the window procedure sees it, zooming about the canvas's
@@ -40,7 +54,42 @@ async function clickCanvas(page, state, button, x, y) {
   const point = cssPoint(state, x, y);
   await page.mouse.move(point.x, point.y);
   await page.mouse.click(point.x, point.y, {button});
-  return clickAt(state, button === 'left' ? 'in' : 'out', x, y);
+  return clickAt(state, button === 'left' ? 'in' : 'out', ...point.pixel);
+}
+
+// Touch points, one a finger, as touch(type, points) with CDP's event types:
+// chromium's touch events through CDP, or WebDriver's touch actions
+// (Firefox over BiDi), a pointer for each finger, which have no cancel.
+async function cdpTouch(page) {
+  const cdp = await page.target().createCDPSession();
+  return (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, id) => ({x: p.x, y: p.y, id, radiusX: 1, radiusY: 1, force: 1})),
+  });
+}
+
+function webDriverTouch(page) {
+  let fingers = [];
+  // Calls made together (a tap's two) act in order.
+  let last = Promise.resolve();
+  const act = async (type, points) => {
+    if (type === 'touchStart') {
+      for (const p of points)
+        fingers.push(await page.touchscreen.touchStart(p.x, p.y));
+    } else if (type === 'touchMove') {
+      for (const [k, p] of points.entries())
+        await fingers[k].move(p.x, p.y);
+    } else if (type === 'touchEnd') {
+      for (const finger of fingers)
+        await finger.end();
+      fingers = [];
+    } else {
+      throw new Error(`no ${type} in WebDriver's touch actions`);
+    }
+  };
+  return (type, points) => {
+    last = last.then(() => act(type, points));
+    return last;
+  };
 }
 
 const shared = web.shareServerAndBrowser();
@@ -71,15 +120,23 @@ async function onPage(build, viewport, body) {
   }
 }
 
-describe('basin_explorer in the browser', () => {
+describe(`basin_explorer in ${engine.title}`, () => {
   // The page picks the threaded build where it is cross-origin isolated, as
-  // tools/serve_web.js makes it; the other two are asked for by name.
-  // The header names the build; the threaded one's pool has a worker for
-  // each core but the page's own.
+  // tools/serve_web.js makes it, and the engine offers SharedArrayBuffer;
+  // WebKit's GTK port does not, unless told to: there the page runs SIMD,
+  // asked for threads or not. The header names the build; the threaded
+  // one's pool has a worker for each core but the page's own.
+  const best = engine.threads ? 'threads' : 'simd';
+  const headers = {
+    threads: (cores) => (cores === 2 ? 'threads, 1 worker' : `threads, ${cores - 1} workers`),
+    simd: () => 'SIMD',
+    plain: () => 'plain',
+  };
   const builds = [
-    {name: 'the page\'s choice', query: '', build: 'threads', header: (cores) => (cores === 2 ? 'threads, 1 worker' : `threads, ${cores - 1} workers`)},
-    {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd', header: () => 'SIMD'},
-    {name: 'the plain kernel', query: 'plain', build: 'plain', header: () => 'plain'},
+    {name: 'the page\'s choice', query: '', build: best},
+    {name: 'the threads asked for', query: 'threads', build: best},
+    {name: 'SIMD on the page\'s thread', query: 'simd', build: 'simd'},
+    {name: 'the plain kernel', query: 'plain', build: 'plain'},
   ];
   for (const b of builds) {
     test(`${b.name}: start-up, left click, right click and resize show the render pass's pictures`, async () => {
@@ -87,7 +144,7 @@ describe('basin_explorer in the browser', () => {
         assert.equal(start.build, b.build);
         assert.deepEqual(start.backing, [292, 275], 'the client area of a 300 x 300 window');
         assert.equal(await page.title(), 'Orbelin1');
-        const named = `basin_explorer (${b.header(await page.evaluate(() => navigator.hardwareConcurrency))}):`;
+        const named = `basin_explorer (${headers[b.build](await page.evaluate(() => navigator.hardwareConcurrency))}):`;
         await page.waitForFunction((text) => document.querySelector('header').textContent.includes(text),
                                    {timeout: 10000}, named)
             .catch(async () => assert.fail(`the header "${await page.$eval('header', (e) => e.textContent)}" ` +
@@ -127,7 +184,7 @@ describe('basin_explorer in the browser', () => {
   // browser zoom or a move to another screen gives it.
   for (const ratios of [[2, 1.5], [1.5, 2]]) {
     test(`at devicePixelRatio ${ratios[0]} the canvas has a pixel for each device pixel, ` +
-         `and ${ratios[1]} redraws it`, async () => {
+         `and ${ratios[1]} redraws it`, only(RatioEngines, 'the driver sets no devicePixelRatio'), async () => {
       await onPage('', {width: 800, height: 600, deviceScaleFactor: ratios[0]}, async (page, start) => {
         assert.equal(start.ratio, ratios[0]);
         assert.equal(start.css.left, 8);
@@ -164,7 +221,8 @@ describe('basin_explorer in the browser', () => {
         zooms.push({screen, factor, ratio: Math.fround(screen * factor)});
     }
   }
-  test(`at every zoom level, on screens of ratio 1 to 2, the screen shows the canvas one to one`, async () => {
+  test(`at every zoom level, on screens of ratio 1 to 2, the screen shows the canvas one to one`,
+       only(['chromium'], 'Chromium\'s zoom levels'), async () => {
     const failures = [];
     for (const z of zooms) {
       const caption = `screen ${z.screen}, zoom ${Math.round(z.factor * 100)} % (ratio ${z.ratio})`;
@@ -194,13 +252,10 @@ describe('basin_explorer in the browser', () => {
   // A phone: touch input, device pixels, the page's own viewport.
   test('touch: a tap or a short press zooms in, a long press and a tap of two fingers zoom out; a drag, ' +
        'a slow one too, a press held after moving and a cancelled touch are no click; ' +
-       'the page neither scrolls nor zooms', async () => {
+       'the page neither scrolls nor zooms', only(['chromium', 'firefox'], 'WebKitWebDriver has no touch'), async () => {
     await onPage('', {width: 390, height: 700, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
                  async (page, start) => {
-      const cdp = await page.target().createCDPSession();
-      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
-        type, touchPoints: points.map((p, id) => ({x: p.x, y: p.y, id, radiusX: 1, radiusY: 1, force: 1})),
-      });
+      const touch = engine.cdp ? await cdpTouch(page) : webDriverTouch(page);
       const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       const gestures = [
         // A tap's two events go together, so that no busy moment of the
@@ -242,7 +297,8 @@ describe('basin_explorer in the browser', () => {
           await pause(800);
           await touch('touchEnd', []);
         }},
-        {name: 'a touch the browser cancels', zoom: null, at: [250, 450], act: async (p) => {
+        // WebDriver's touch actions have no cancel.
+        {name: 'a touch the browser cancels', zoom: null, at: [250, 450], engines: ['chromium'], act: async (p) => {
           await touch('touchStart', [p]);
           await pause(100);
           await touch('touchCancel', []);
@@ -260,7 +316,7 @@ describe('basin_explorer in the browser', () => {
       const clicks = [];
       let state = start;
       assert.equal(state.ratio, 2);
-      for (const g of gestures) {
+      for (const g of gestures.filter((gesture) => !gesture.engines || inEngines(gesture.engines))) {
         const point = cssPoint(state, ...g.at);
         await g.act(point);
         // A gesture that makes no click leaves nothing to wait for.
@@ -269,7 +325,7 @@ describe('basin_explorer in the browser', () => {
         const presses = [...state.presses];
         if (g.zoom) {
           ++presses[g.button];
-          clicks.push(clickAt(state, g.zoom, ...g.at));
+          clicks.push(clickAt(state, g.zoom, ...point.pixel));
         }
         assert.deepEqual(next.presses, presses, `${g.name}: presses of the left, middle and right button`);
         assert.deepEqual(next.scroll, [0, 0, 1, 0, 0], `${g.name}: the page did not scroll or zoom`);
@@ -279,7 +335,8 @@ describe('basin_explorer in the browser', () => {
     });
   });
 
-  test('a long pass shows its columns on the canvas as they are drawn', async () => {
+  test('a long pass shows its columns on the canvas as they are drawn',
+       only(['chromium'], 'the program\'s drawing, the same in every engine'), async () => {
     // The plain kernel at about 1920 x 1080: the best part of a second.
     await onPage('plain', {width: 308, height: 331}, async (page, start) => {
       // On a busy machine the pass may end before the screenshot does; each
@@ -314,7 +371,8 @@ describe('basin_explorer in the browser', () => {
     });
   });
 
-  test('a middle click changes nothing; a button pressed while another is held is a click of its own', async () => {
+  test('a middle click changes nothing; a button pressed while another is held is a click of its own',
+       only(['chromium', 'firefox'], 'pointer input by puppeteer'), async () => {
     await onPage('', {width: 800, height: 600}, async (page, start) => {
       const middle = cssPoint(start, 100, 100);
       await page.mouse.click(middle.x, middle.y, {button: 'middle'});
@@ -339,8 +397,64 @@ describe('basin_explorer in the browser', () => {
       }, {timeout: 60000, polling: 20});
       const final = await canvasState(page);
       assert.deepEqual(final.presses, [1, 1, 1], 'one press of each button');
-      await expectCanvas(page, final, [clickAt(start, 'in', 150, 40), clickAt(start, 'out', 150, 40)],
+      await expectCanvas(page, final, [clickAt(start, 'in', ...point.pixel), clickAt(start, 'out', ...point.pixel)],
                          'after the left and the right click');
     });
   });
+  // A browser that lacks what a build needs, or breaks it, as the page
+  // finds it: each fault is put in place before the page's own script runs.
+  // A build that fails to start gives way to the next within a second,
+  // once (the page loads itself again), and where none can run the header
+  // says why in one line; it is never a black canvas without a word.
+  const faults = [
+    {name: 'workers that cannot be made', build: 'simd', loads: 2,
+     fault: () => { window.Worker = function () { throw new Error('no workers here'); }; }},
+    {name: 'workers that never load', build: 'simd', loads: 2,
+     fault: () => {
+       window.Worker = function () {};
+       window.Worker.prototype = {postMessage() {}, terminate() {}, addEventListener() {}, removeEventListener() {}};
+     }},
+    {name: 'no SharedArrayBuffer on an isolated page', build: 'simd', loads: 1,
+     fault: () => { delete window.SharedArrayBuffer; }},
+    {name: 'no WebAssembly', header: 'basin_explorer could not run in this browser: it offers no WebAssembly.', loads: 1,
+     fault: () => { delete window.WebAssembly; }},
+    {name: 'modules that never instantiate', loads: 3,
+     header: 'basin_explorer could not run in this browser: the plain build did not start (aborted: ',
+     fault: () => {
+       const refuse = () => Promise.reject(new Error('refused'));
+       WebAssembly.instantiate = refuse;
+       WebAssembly.instantiateStreaming = refuse;
+     }},
+  ];
+  for (const f of faults) {
+    test(`with ${f.name}, the page ${f.build ? `runs the ${f.build} build` : 'says why nothing runs'}`,
+         only(['chromium', 'firefox'], 'the driver runs no script before the page\'s'), async () => {
+      const page = await shared.browser.browser.newPage();
+      const log = web.recordConsole(page);
+      try {
+        await page.setViewport({width: 800, height: 600, deviceScaleFactor: 1});
+        const counted = countLoads(page);
+        await page.evaluateOnNewDocument(f.fault);
+        await page.goto(`${shared.server.url}basin_explorer.html`);
+        if (f.build) {
+          const state = await settled(page, 0);
+          assert.equal(state.build, f.build);
+          assert.ok((await page.$eval('header', (e) => e.textContent)).includes(`basin_explorer (${headers[f.build]()}):`),
+                    'the header names the build');
+          await expectCanvas(page, state, [], 'start-up');
+        } else {
+          await page.waitForFunction((text) => document.querySelector('header').textContent.startsWith(text),
+                                     {timeout: 20000}, f.header)
+              .catch(async () => assert.fail(`the header says "${await page.$eval('header', (e) => e.textContent)}"`));
+        }
+        assert.equal(await page.evaluate(() => location.search), '', 'the address as it was asked for');
+        assert.equal(counted.loads, f.loads, 'page loads');
+      } catch (error) {
+        error.message += `\n${log.join('\n')}`;
+        throw error;
+      } finally {
+        await page.close();
+      }
+    });
+  }
 });

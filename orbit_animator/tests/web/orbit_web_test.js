@@ -1,12 +1,14 @@
-// orbit_animator in a real browser: headless chromium draws the page's
-// canvas with WebGL through SwiftShader. Each screenshot of the canvas must
+// orbit_animator in a real browser (BROWSER_ENGINE): headless chromium
+// draws the page's canvas with WebGL through SwiftShader, Firefox in a
+// window on an Xvfb of its own (headless, it offers no WebGL here: the page
+// then says so), WebKit's MiniBrowser on its Xvfb. Each screenshot of the canvas must
 // be white points on black, the orbit field at one kick of the schedule as
 // a 500 x 500 window shows it (orbit_field_match finds the kick), later
 // shots must show later kicks, and the kick must move on by one step for
 // each frame that the browser draws. At devicePixelRatio 2 the canvas is
 // drawn in device pixels: 1000 x 1000 of them, each point one of them.
 //
-// node orbit_web_test.js ORBIT_FIELD_MATCH_TOOL
+// BROWSER_ENGINE=ENGINE node orbit_web_test.js ORBIT_FIELD_MATCH_TOOL
 'use strict';
 const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
@@ -48,23 +50,33 @@ async function shot(page) {
   return {...whitePixels(picture), frames};
 }
 
+const engine = web.engine;
+const only = (engines, reason) => ({skip: engines.includes(engine.name) ? false : reason});
+
+// Counts the browser's frames, beside the program's own.
+function countFrames() {
+  window.framesDrawn = 0;
+  const count = () => {
+    ++window.framesDrawn;
+    requestAnimationFrame(count);
+  };
+  requestAnimationFrame(count);
+}
+
 test('the canvas shows the orbit field at kicks of the schedule, one step per frame', async () => {
   const server = await web.startServer();
-  const {browser, close} = await web.launchBrowser();
+  const {browser, close} = await web.launchBrowser({display: true});
   try {
     const page = await browser.newPage();
     const log = web.recordConsole(page);
     await page.setViewport({width: 600, height: 600, deviceScaleFactor: 1});
-    // Counts the browser's frames from the start, beside the program's own.
-    await page.evaluateOnNewDocument(() => {
-      window.framesDrawn = 0;
-      const count = () => {
-        ++window.framesDrawn;
-        requestAnimationFrame(count);
-      };
-      requestAnimationFrame(count);
-    });
+    // From the start where the driver can, else from the page's load: only
+    // the frames between two shots count.
+    if (page.evaluateOnNewDocument)
+      await page.evaluateOnNewDocument(countFrames);
     await page.goto(`${server.url}orbit_animator.html`);
+    if (!page.evaluateOnNewDocument)
+      await page.evaluate(countFrames);
     assert.equal(await page.title(), 'Veltrane');
 
     let first = await shot(page);
@@ -153,7 +165,8 @@ async function expectDevicePixels(page, log) {
 // From the start at ratio 2, and at ratio 1 first and 2 later, as a zoom
 // or a move to another screen gives it.
 for (const ratios of [[2], [1, 2]]) {
-  test(`at devicePixelRatio ${ratios.join(', then ')} the points are single device pixels of the same field`, async () => {
+  test(`at devicePixelRatio ${ratios.join(', then ')} the points are single device pixels of the same field`,
+       only(['chromium'], 'devicePixelRatio in chromium alone for this page'), async () => {
     const server = await web.startServer();
     const {browser, close} = await web.launchBrowser();
     try {
@@ -173,3 +186,18 @@ for (const ratios of [[2], [1, 2]]) {
     }
   });
 }
+
+test('headless, without WebGL, the page says so in its header', only(['firefox'], 'Firefox alone is headless without WebGL here'),
+     async () => {
+  const server = await web.startServer();
+  const {browser, close} = await web.launchBrowser();
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${server.url}orbit_animator.html`);
+    assert.equal(await page.$eval('header', (e) => e.textContent),
+                 'orbit_animator needs WebGL, which this browser does not offer.');
+  } finally {
+    await close();
+    server.stop();
+  }
+});

@@ -1,9 +1,13 @@
-// Test support for the web edition: Debian's chromium, headless, driven by
-// puppeteer-core from the build folder; the pages served by
-// tools/serve_web.js on a free port; screenshots decoded to RGBA pixels.
-// A test file calls requireBrowser() first: without the built pages, node's
-// puppeteer-core or chromium it prints one line and exits with 77, which
-// CTest reports as skipped.
+// Test support for the web edition: a browser engine, the pages served by
+// tools/serve_web.js on a free port, screenshots decoded to RGBA pixels.
+// The engine is named by BROWSER_ENGINE (CTest runs a test file once for
+// each engine it lists): Debian's chromium (the default) and firefox-esr,
+// headless, driven by puppeteer-core from the build folder, and WebKitGTK's
+// MiniBrowser in an Xvfb of its own (webkit_page.js), as shipped or with
+// SharedArrayBuffer turned on as Safari has it. A test file calls
+// requireBrowser() first: without the built pages, node's driver or the
+// engine's browser it prints one line and exits with 77, which CTest
+// reports as skipped.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -15,7 +19,31 @@ const SourceDir = path.resolve(__dirname, '../../..');
 const WebBin = path.join(SourceDir, 'build-web/bin');
 const NodeModules = path.join(SourceDir, 'build-web/node/node_modules');
 const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const Firefox = '/usr/lib/firefox-esr/firefox-esr';
+const webkit = require('./webkit_page.js');
 const SkipCode = 77;
+
+// What each engine is and what its driver can do. `threads`: the page can
+// run the threaded build there. `wholeCssPointer`: the engine gives pointer
+// positions in whole CSS pixels, so a test clicks at whole ones.
+// `ratios`: the driver sets devicePixelRatio. `realMouse`: the mouse is
+// real X input on the browser's Xvfb.
+const Engines = {
+  chromium: {name: 'chromium', title: 'Chromium', binary: Chromium, package: 'chromium', threads: true, ratios: true,
+             wholeCssPointer: false, cdp: true},
+  firefox: {name: 'firefox', title: 'Firefox', binary: Firefox, package: 'firefox-esr', threads: true, ratios: true,
+            wholeCssPointer: true},
+  webkit: {name: 'webkit', title: 'WebKit', binary: webkit.WebKitWebDriver, package: 'webkit2gtk-driver',
+           threads: false, ratios: false, wholeCssPointer: true, realMouse: true},
+  // WebKit with the flag that gives it SharedArrayBuffer, as Safari has it.
+  'webkit-threads': {name: 'webkit-threads', title: 'WebKit with SharedArrayBuffer', binary: webkit.WebKitWebDriver,
+                     package: 'webkit2gtk-driver', threads: true, ratios: false, wholeCssPointer: true, realMouse: true,
+                     env: {JSC_useSharedArrayBuffer: '1'}},
+};
+const engine = Engines[process.env.BROWSER_ENGINE || 'chromium'];
+if (!engine)
+  throw new Error(`BROWSER_ENGINE=${process.env.BROWSER_ENGINE} is none of ${Object.keys(Engines).join(', ')}`);
+const isWebKit = engine.name.startsWith('webkit');
 
 function skip(reason) {
   process.stdout.write(`SKIPPED: ${reason}\n`);
@@ -28,10 +56,15 @@ function requireBrowser(pages) {
     if (!fs.existsSync(path.join(WebBin, page)))
       skip(`${path.join(WebBin, page)} was not built (Debian emscripten is missing?); the web edition is not checked`);
   }
-  if (!fs.existsSync(Chromium))
-    skip(`${Chromium} not found (Debian chromium); the web edition is not checked in a browser`);
-  if (!fs.existsSync(path.join(NodeModules, 'puppeteer-core')))
-    skip(`puppeteer-core is not installed in ${NodeModules} (npm missing?); the web edition is not checked in a browser`);
+  if (!fs.existsSync(engine.binary))
+    skip(`${engine.binary} not found (Debian ${engine.package}); the web edition is not checked in ${engine.title}`);
+  if (isWebKit && !fs.existsSync(webkit.MiniBrowser))
+    skip(`${webkit.MiniBrowser} not found (Debian libwebkit2gtk-4.1-0); the web edition is not checked in WebKit`);
+  const driver = isWebKit ? 'selenium-webdriver' : 'puppeteer-core';
+  if (!fs.existsSync(path.join(NodeModules, driver)))
+    skip(`${driver} is not installed in ${NodeModules} (npm missing?); the web edition is not checked in ${engine.title}`);
+  if (isWebKit && childProcess.spawnSync('sh', ['-c', 'command -v Xvfb && command -v xdotool']).status !== 0)
+    skip(`Xvfb or xdotool not found; the web edition is not checked in ${engine.title}`);
 }
 
 // tools/serve_web.js on a free port; resolves to {url, stop}.
@@ -53,9 +86,15 @@ function startServer() {
   });
 }
 
-// A fresh profile in a folder of its own, removed by close().
-async function launchBrowser() {
+// The engine's browser, with a fresh profile in a folder of its own,
+// removed by close(). `options.display`: Firefox in a window on an Xvfb of
+// its own, where it has WebGL, instead of headless.
+async function launchBrowser(options) {
+  if (isWebKit)
+    return webkit.launchWebKit(NodeModules, engine.env || {});
   const puppeteer = require(path.join(NodeModules, 'puppeteer-core'));
+  if (engine.name === 'firefox')
+    return launchFirefox(puppeteer, options || {});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'visualisers-chromium-'));
   const args = [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -83,6 +122,33 @@ async function launchBrowser() {
   return {browser, close};
 }
 
+async function launchFirefox(puppeteer, options) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'visualisers-firefox-'));
+  const xvfb = options.display ? await webkit.startXvfb(1280, 1024) : null;
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: Firefox,
+      headless: !xvfb,
+      userDataDir: profile,
+      env: {...process.env, HOME: profile, ...(xvfb ? {DISPLAY: xvfb.display} : {})},
+      defaultViewport: {width: 800, height: 600, deviceScaleFactor: 1},
+    });
+  } catch (error) {
+    if (xvfb)
+      xvfb.stop();
+    throw error;
+  }
+  const close = async () => {
+    await browser.close();
+    if (xvfb)
+      xvfb.stop();
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return {browser, close};
+}
+
 // One server and one browser for the tests of a file: started before its
 // first test, ended after its last; the result holds them meanwhile.
 function shareServerAndBrowser() {
@@ -101,9 +167,12 @@ function shareServerAndBrowser() {
   return shared;
 }
 
-// The page's console and errors, for the failure messages.
+// The page's console and errors, for the failure messages (not in WebKit,
+// whose driver passes neither on).
 function recordConsole(page) {
   const lines = [];
+  if (!page.on)
+    return lines;
   page.on('console', (message) => lines.push(`console.${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => lines.push(`page error: ${error.message}`));
   return lines;
@@ -173,6 +242,11 @@ async function elementPixels(page, selector) {
     const r = element.getBoundingClientRect();
     return {x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height};
   });
+  if (isWebKit) {
+    const picture = await viewportDevicePixels(page, {left: Math.round(box.x), top: Math.round(box.y),
+                                                      width: Math.round(box.width), height: Math.round(box.height)});
+    return {box, picture};
+  }
   const png = await page.screenshot({clip: box, type: 'png', captureBeyondViewport: false});
   return {box, picture: decodePng(Buffer.from(png))};
 }
@@ -216,6 +290,6 @@ function firstDifference(actual, expected, width) {
 }
 
 module.exports = {
-  SourceDir, requireBrowser, startServer, launchBrowser, shareServerAndBrowser, recordConsole,
+  Engines, engine, isWebKit, SourceDir, requireBrowser, startServer, launchBrowser, shareServerAndBrowser, recordConsole,
   decodePng, elementPixels, devicePixels, viewportDevicePixels, firstDifference,
 };

@@ -320,6 +320,14 @@ mergeInto(LibraryManager.library, {
         fill = true;
         followSize();
     });
+    // WebKit shows a page brought back from its back-forward cache with a
+    // black canvas, though the canvas still holds its pixels: they are put
+    // back as they are, so that it shows them again.
+    window.addEventListener('pageshow', function(event) {
+        if (!event.persisted || canvas.width == 0 || canvas.height == 0)
+            return;
+        web.context.putImageData(web.context.getImageData(0, 0, canvas.width, canvas.height), 0, 0);
+    });
     layOut();
     web.clientWidth = web.deviceWidth;
     web.clientHeight = web.deviceHeight;

@@ -2,11 +2,11 @@
 // on: the real program in Debian's weston, nested in a private Xvfb (weston's
 // output read back from the Xvfb's screen, pixel for pixel), its window
 // found in weston's scene graph. The window opens without DISPLAY, with its
-// application id, and animates; held at one kick it shows the very pixels of the X11 window at
-// that kick; at output scale 2 every point is one pixel of the screen; the
-// close button ends it with 0, the compositor killed with one line and 1
-// (label "slow": twenty times), a compositor without a seat refused in one. Skipped with one line where weston is not
-// installed.
+// application id, and animates; held at one kick it shows the very pixels
+// of the X11 window at that kick; at output scale 2 every point is one pixel
+// of the screen; the close button ends it with 0, the compositor killed with
+// one line and 1 (label "slow": twenty times), a compositor without a seat
+// is refused in one. Skipped with one line where weston is not installed.
 // GoogleTest first: Xlib defines None, which GoogleTest uses as a name.
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // LD_PRELOAD wrapper around glutSwapBuffers for the frame-rate benchmark and
-// the long-run tests: counts the frames a GLUT program shows; on Wayland,
-// where orbit_animator's own GLUT swaps through SDL, around SDL_GL_SwapWindow. When the
-// process exits it writes the count and the seconds between its first and
-// last swap to the file that SWAP_COUNT_LOG names; while it runs it keeps the
-// count in the first bytes of the file that SWAP_COUNT_SHARED names, mapped
+// the long-run tests: counts the frames a GLUT program shows (on Wayland,
+// where orbit_animator's own GLUT swaps through SDL, around
+// SDL_GL_SwapWindow). When the process exits it writes the count and the
+// seconds between its first and last swap to the file that SWAP_COUNT_LOG
+// names; while it runs it keeps the count in the first bytes of the file that SWAP_COUNT_SHARED names, mapped
 // shared, so a watcher can read it at any moment. The program itself stays
 // as it is; this only watches it, and allocates nothing on its heap.
 #include <dlfcn.h>

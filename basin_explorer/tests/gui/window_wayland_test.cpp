@@ -609,8 +609,8 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     EXPECT_TRUE(waitForExit(click, 10, status)) << "xdotool did not end";
     endProgram(click);
     ASSERT_TRUE(presented) << "the click's pass presented nothing";
-    // Within 3 s of weston running again (some 1.4 s here on an idle
-    // machine, most of it weston's own repaint and the reads of the screen).
+    // Within 3 s of weston running again: most of that is weston's own
+    // repaint and the reads of the screen.
     parkOnPanel();
     expectPictureHere(view, "weston stopped for 200 ms from the pass's first present",
                       secondsUnderLoad(3));

@@ -426,7 +426,7 @@ TEST_F(WindowsInstaller, UninstallRemovesTheFoldersTheInstallMadeAndNoOther)
 
 // Two installs started together, into two folders: the first to start takes
 // the machine; the second must end with exit code 2 and write nothing, not
-// replace the first while it installs (which left one of them unregistered).
+// replace the first while it installs and leave one of them unregistered.
 // An install takes seconds, so the two overlap.
 TEST_F(WindowsInstaller, TwoInstallsStartedTogetherLeaveOneWholeRegisteredInstall)
 {

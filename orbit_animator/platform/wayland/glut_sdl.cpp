@@ -7,8 +7,8 @@
 // that goes away ends it with one line and exit code 1.
 #include "glut_sdl.h"
 
-#include "../win32/main_loop.h"
-#include "../win32/options.h"
+#include "main_loop.h"
+#include "options.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

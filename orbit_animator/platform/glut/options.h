@@ -1,9 +1,9 @@
 // The command line as glutInit reads it: the options that the GLUT interface
 // documents (-display, -geometry, -direct, -indirect, -iconic, -gldebug,
 // -sync) are taken out of argc and argv, and the rest is left, in its order,
-// to the program. Pure decisions on strings and numbers, with no Windows
+// to the program. Pure decisions on strings and numbers, with no system
 // header, so that the tests run them natively; what an option does to a
-// window is glut_win32.cpp's.
+// window is each GLUT's own (glut_win32.cpp, glut_sdl.cpp).
 #pragma once
 
 // Which fields of a geometry string were given, as bits.

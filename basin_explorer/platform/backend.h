@@ -3,11 +3,11 @@
 // BackendEvents and shows the client area's pixels; the layer does all the
 // rest (classes, the queue, default processing, device contexts). Exactly one
 // backend is linked into a program, chosen by CMake. This header holds what
-// a backend provides and the types it needs for that (with types.h, the
-// layer's types alone), nothing else: a backend is a driver, called by the
-// layer, and calls nothing of it. Not for
-// the window shell, which sees only win32.h, nor for tests, which read the
-// layer through probes.h.
+// a backend provides and the types it needs for that (with the layer's types
+// alone: types.h, or <windows.h> on Windows), nothing else: a backend is a
+// driver, called by the layer, and calls nothing of it. Not for the window
+// shell, which sees only win32.h, nor for tests, which read the layer
+// through probes.h.
 #pragma once
 
 // <windows.h> on Windows, types.h elsewhere (cmake/CompileFlags.cmake).

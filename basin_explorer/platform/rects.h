@@ -1,6 +1,6 @@
-// Rectangle arithmetic that the files of the layer and the backends share: clamping, the
-// empty test, the common part and the bounding box. Inline helpers only; no
-// state, no platform call.
+// Rectangle arithmetic that the files of the layer and the backends share:
+// clamping, the empty test, the common part and the bounding box. Inline
+// helpers only; no state, no platform call.
 #pragma once
 
 // <windows.h> on Windows, types.h elsewhere (cmake/CompileFlags.cmake).

@@ -13,8 +13,8 @@
 // GDI's SetPixel on a window costs some hundred nanoseconds a call, a pass
 // some two million calls. So on Windows, too, GetDC, ReleaseDC, FillRect and
 // SetPixel go to the layer's surface (platform/user32/gdi.cpp,
-// gdi_win32.cpp and platform/surface/), which keeps the client area's pixels in memory and
-// puts what changed into the window with one GDI copy
+// gdi_win32.cpp and platform/surface/), which keeps the client area's
+// pixels in memory and puts what changed into the window with one GDI copy
 // (platform/backends/win32/win32.cpp) at most once a 60 Hz
 // frame during a pass and whenever a context is given back. Everything else
 // (the class, the window, the queue, default processing, rectangles, the
@@ -26,10 +26,6 @@
 // (platform/user32/wait_message_win32.cpp), so that an idle window gives
 // back the memory of its larger sizes. The system's own calls, for the
 // layer's use:
-inline HDC systemGetDC(HWND window)
-{
-    return GetDC(window);
-}
 inline int systemReleaseDC(HWND window, HDC context)
 {
     return ReleaseDC(window, context);

@@ -1,11 +1,12 @@
 // Drawing under its GDI names: the handles of device contexts (GetDC, and
 // the ones BeginPaint and the layer's own erase open), and thin calls over
 // the surface, which owns the pixels, each context's clip and column cursor,
-// and every present: FillRect, SetPixel and GetPixel hand it a slot and a
-// colour. There are no bitmaps, pens, fonts or mapping modes. What the
-// system keeps on Windows and the layer elsewhere (brushes, the window
-// behind GetDC, contexts that are not the layer's) is asked of gdi_win32.cpp
-// or gdi_own.cpp, whichever the build chose.
+// and every present: FillRect hands it a slot and a colour, as SetPixel and
+// GetPixel do from gdi_own.cpp or gdi_win32.cpp. There are no bitmaps, pens,
+// fonts or mapping modes. What the system keeps on Windows and the layer
+// elsewhere (brushes, the window behind GetDC, SetPixel's test of its
+// context, contexts that are not the layer's) is asked of gdi_win32.cpp or
+// gdi_own.cpp, whichever the build chose.
 //
 // On Windows only GetDC, ReleaseDC, FillRect and SetPixel of the client area
 // come here (win32.h routes them); the window, its rectangle and every brush

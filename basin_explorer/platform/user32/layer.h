@@ -12,7 +12,7 @@
 //                          shown or sized, BeginPaint and EndPaint
 //   default_processing.cpp DefWindowProcA
 //   gdi.cpp                device contexts: handles and thin calls
-//   gdi_own.cpp            brushes, GetPixel and GetDC's window, off Windows
+//   gdi_own.cpp            brushes, SetPixel, GetPixel and GetDC's window, off Windows
 //   gdi_win32.cpp          the same against GDI32 and USER32, on Windows
 //   errors.cpp             the last error and its texts
 //   wait_message_win32.cpp WaitMessage on real Windows: the idle give-back, then

@@ -331,8 +331,8 @@ void showWaylandWindow(bool shown)
 // libdecor draws the frame from SDL's handlers of the compositor's events
 // (a configure: the first, a new size, a maximise, the window activated;
 // the pointer over a button), into subsurfaces whose state waits for the
-// window surface's next commit. Without one, the frame drawn after the last
-// present stayed unseen until the pointer came by. Every such change comes
+// window surface's next commit: without one, a frame drawn after the last
+// present stays unseen until the pointer comes by. Every such change comes
 // with a window event of SDL's, read after the handlers have run. After a
 // new size the commit waits for the picture of that size, whose present
 // commits the window's surface too.

@@ -8,8 +8,9 @@
 // Implements: presents of what changed.
 // Not implemented: the window, its events, its rectangles and the cursor
 // (USER32's own on Windows: the layer's window files are not built there).
-// It sees <windows.h> through types.h, without win32.h's routing: GetDC and
-// ReleaseDC here are the system's own.
+// It includes <windows.h> itself (the build's layer types header on
+// Windows), without win32.h's routing: GetDC and ReleaseDC here are the
+// system's own.
 #include "basin_explorer/platform/backend.h"
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 // Implements: presents of what changed, in the framebuffer's own format.
 // Not implemented: memory kept for larger sizes (SDL keeps the framebuffer).
 #include "basin_explorer/platform/backends/sdl/sdl.h"
+#include "basin_explorer/platform/rects.h"
 
 #include <cstddef>
 
@@ -51,11 +52,8 @@ bool framebufferPresentTarget(int width, int height, RECT changed, PresentTarget
         p.width = screen->w;
         p.height = screen->h;
     }
-    if (changed.right > screen->w)
-        changed.right = screen->w;
-    if (changed.bottom > screen->h)
-        changed.bottom = screen->h;
-    if (changed.right <= changed.left || changed.bottom <= changed.top)
+    changed = intersection(changed, {0, 0, screen->w, screen->h});
+    if (isEmpty(changed))
         return false;
     p.area = changed;
     target->area = changed;

@@ -311,6 +311,15 @@ void commitWindow(int width, int height)
     wl_surface_commit(shm.window);
 }
 
+// The window's surface committed again at the size of the buffer shown
+// last, and sent.
+void commitWindowOverFront()
+{
+    const Buffer& b = shm.buffers[shm.front];
+    commitWindow(b.width, b.height);
+    flush();
+}
+
 } // namespace
 
 const char* waylandShmOpen(wl_display* display, wl_surface* window)
@@ -374,11 +383,8 @@ void waylandShmShown(bool shown)
     shm.shown = shown;
     shm.backdrop.attached = false;
     // A window shown again after the last present shows that one at once.
-    if (shown && shm.surface && shm.front >= 0) {
-        const Buffer& b = shm.buffers[shm.front];
-        commitWindow(b.width, b.height);
-        flush();
-    }
+    if (shown && shm.surface && shm.front >= 0)
+        commitWindowOverFront();
 }
 
 bool waylandShmTarget(int width, int height, int scale, const RECT& changed, PresentTarget* target)
@@ -459,10 +465,8 @@ void waylandShmCommitWindow(int width, int height)
     if (!shm.surface || shm.front < 0)
         return;
     const Buffer& b = shm.buffers[shm.front];
-    if (b.width != width || b.height != height)
-        return;
-    commitWindow(b.width, b.height);
-    flush();
+    if (b.width == width && b.height == height)
+        commitWindowOverFront();
 }
 
 void waylandShmGiveBack(int width, int height)
@@ -520,9 +524,8 @@ void waylandShmGiveBack(int width, int height)
             waylandRelease(d.memory);
             d.memory = fresh;
             renewBackdrop(d.width, d.height);
-            wl_surface_attach(shm.window, d.buffer, 0, 0);
-            wl_surface_damage_buffer(shm.window, 0, 0, d.width, d.height);
-            wl_surface_commit(shm.window);
+            d.attached = false;
+            commitWindow(d.width, d.height);
         }
     }
     flush();

@@ -11,6 +11,7 @@
 
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
+#include "poll_until.h"
 
 #include <gtest/gtest.h>
 
@@ -72,22 +73,6 @@ struct Disturbance {
 };
 
 Disturbance disturbance;
-
-// Long enough for any thread that can run to have run; reached only by a
-// wait whose condition never comes.
-constexpr std::chrono::seconds Deadline(10);
-
-template <typename Condition>
-bool pollUntil(Condition holds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + Deadline;
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 void workerTookColumn(int column)
 {

@@ -5,12 +5,12 @@
 #include "basin_explorer/view.h"
 #include "basin_explorer/worker_pool.h"
 #include "picture.h"
+#include "poll_until.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -110,6 +110,7 @@ struct Stall {
     std::atomic<bool> armed;
     std::atomic<int> column; // -1 until a worker stalls
     std::atomic<bool> released;
+    std::atomic<bool> gaveUp; // released by no one within the deadline
 };
 
 Stall stall;
@@ -119,8 +120,7 @@ void stallTheFirstColumn(int column)
     int none = -1;
     if (!stall.armed || !stall.column.compare_exchange_strong(none, column))
         return;
-    while (!stall.released)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    stall.gaveUp = !pollUntil([] { return stall.released.load(); });
 }
 
 // Beyond 8K UHD: the layer maps the pixels of a client area this size, and
@@ -175,6 +175,7 @@ TEST_F(RenderTest, AClientAreaBeyond8KGetsItsWholePicture)
         stall.armed = c.stalled;
         stall.column = -1;
         stall.released = false;
+        stall.gaveUp = false;
         setWorkerColumnHook(stallTheFirstColumn);
         renderView(window);
         const int stalledColumn = stall.column;
@@ -184,6 +185,7 @@ TEST_F(RenderTest, AClientAreaBeyond8KGetsItsWholePicture)
         stall.armed = false;
         if (c.stalled) {
             ASSERT_GE(stalledColumn, 0) << "no worker took a column";
+            EXPECT_FALSE(stall.gaveUp) << "the pass waited for the stalled worker";
         }
         EXPECT_EQ(layerSetPixelCalls(), settled);
         long differences = 0;

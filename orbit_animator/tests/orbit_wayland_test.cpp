@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "orbit_animator/tests/orbit_x_picture.h"
-#include "tools/testing/weston_session.h"
+#include "tools/testing/weston_session_test.h"
 
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -86,46 +86,23 @@ std::vector<unsigned char> settledPixels(Display* display, const Geometry& area,
     }
 }
 
-class OrbitWaylandTest : public ::testing::Test {
+class OrbitWaylandTest : public WestonSessionTest {
 protected:
-    void SetUp() override
-    {
-        if (!onPath("weston"))
-            GTEST_SKIP() << "weston is not installed (Debian's weston): no Wayland tests";
-        std::string error;
-        ASSERT_TRUE(startXSession(x, error, screen())) << error;
-    }
-
-    void TearDown() override
-    {
-        endProgram(program);
-        stopWeston(weston);
-        stopXSession(x);
-    }
-
-    virtual const char* screen() const { return "1024x768x24"; }
-
-    // weston nested in the Xvfb, the program on it alone (no DISPLAY), and
-    // its window's client area once weston shows it.
+    // weston nested in the Xvfb, the pointer parked on its panel, the
+    // program on it alone (no DISPLAY), and its window's client area once
+    // weston shows it.
     void startNested(int scale = 1, const std::vector<std::string>& changes = {})
     {
-        std::string error;
-        ASSERT_TRUE(startWeston(weston, x.display, 800, 600, error, scale)) << error;
-        // Away from the window, on weston's panel: weston draws its cursor
-        // into the output that the test reads.
-        ASSERT_TRUE(westonPointerTo(weston, weston.outputWidth * scale / 2, 16 * scale));
+        startWestonNested(800, 600, scale);
+        if (HasFatalFailure())
+            return;
+        parkPointer();
+        if (HasFatalFailure())
+            return;
         std::vector<std::string> environment = waylandEnvironment(weston);
         environment.insert(environment.end(), changes.begin(), changes.end());
-        program = startProgram(ProgramPath, {}, environment, true);
-        ASSERT_GT(program.pid, 0) << "cannot start " << ProgramPath;
-        area = waitForWestonWindow(weston, Title, anyArea, Geometry(), WindowAppearsSeconds);
-        ASSERT_GT(area.width, 0) << "no Veltrane window appeared in weston";
+        startOnWeston(ProgramPath, {}, environment, Title, WindowAppearsSeconds);
     }
-
-    XSession x;
-    WestonSession weston;
-    Program program;
-    Geometry area;
 };
 
 TEST_F(OrbitWaylandTest, OpensWithoutDisplayAnimatesAndShowsTheFieldOfTheSchedule)
@@ -142,13 +119,13 @@ TEST_F(OrbitWaylandTest, OpensWithoutDisplayAnimatesAndShowsTheFieldOfTheSchedul
     const double deadline = monotonicSeconds() + secondsUnderLoad(20);
     std::vector<unsigned char> first;
     do
-        first = screenPixels(x.connection, area);
+        first = screenPixels(session.connection, area);
     while (whiteCount(first) < 1000 && monotonicSeconds() < deadline);
     ASSERT_GE(whiteCount(first), 1000u) << "no frame appeared";
     sleepFor(1.5);
     std::vector<unsigned char> later;
     do
-        later = screenPixels(x.connection, area);
+        later = screenPixels(session.connection, area);
     while (later == first && monotonicSeconds() < deadline);
     ASSERT_NE(later, first) << "the picture does not change";
 
@@ -172,17 +149,17 @@ TEST_F(OrbitWaylandTest, HeldAtOneKickTheSamePixelsAsTheX11Window)
     if (HasFatalFailure())
         return;
     ASSERT_EQ(area.width, 500);
-    const std::vector<unsigned char> onWayland = settledPixels(x.connection, area, 1000, 20);
+    const std::vector<unsigned char> onWayland = settledPixels(session.connection, area, 1000, 20);
     endProgram(program);
     stopWeston(weston);
 
-    program = startProgram(ProgramPath, {}, {"DISPLAY=" + x.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", HeldKick},
+    program = startProgram(ProgramPath, {}, {"DISPLAY=" + session.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", HeldKick},
                            true);
-    const Window window = waitForWindow(x.connection, Title, nullptr, WindowAppearsSeconds);
+    const Window window = waitForWindow(session.connection, Title, nullptr, WindowAppearsSeconds);
     ASSERT_NE(window, 0u) << "no X11 window";
-    const Geometry placed = windowGeometry(x.connection, window);
+    const Geometry placed = windowGeometry(session.connection, window);
     const std::vector<unsigned char> onX11 =
-        settledPixels(x.connection, {placed.x, placed.y, 500, 500}, 1000, 20);
+        settledPixels(session.connection, {placed.x, placed.y, 500, 500}, 1000, 20);
 
     ASSERT_EQ(onX11.size(), onWayland.size());
     std::size_t differing = 0;
@@ -211,7 +188,7 @@ TEST_F(OrbitWaylandScale2, EveryPointIsOnePixelOfTheScreen)
         return;
     ASSERT_EQ(area.width, 1000);
     ASSERT_EQ(area.height, 1000);
-    const std::vector<unsigned char> pixels = settledPixels(x.connection, area, 1000, 20);
+    const std::vector<unsigned char> pixels = settledPixels(session.connection, area, 1000, 20);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 2), 0) << "grey pixels: scaled up";
     // Aligned blocks of four that are neither all black nor all white.
     std::size_t mixed = 0;
@@ -233,7 +210,7 @@ TEST_F(OrbitWaylandTest, TheCloseButtonEndsItWithExitCodeZero)
     // 16 in from its right end.
     sleepFor(0.5);
     ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - 16, area.y - 12));
-    ASSERT_TRUE(xdotool(x.display, "click 1"));
+    ASSERT_TRUE(xdotool(session.display, "click 1"));
     int status = 0;
     ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
@@ -256,16 +233,13 @@ protected:
         const bool ended = waitForExit(program, deadline, status);
         const std::string errors = readStderr(program);
         stopWeston(weston);
-        if (!ended)
-            return "still running " + std::to_string(deadline) + " s later";
-        if (!WIFEXITED(status))
-            return "ended by signal " + std::to_string(WTERMSIG(status));
-        if (WEXITSTATUS(status) != 1)
-            return "exit code " + std::to_string(WEXITSTATUS(status));
-        const std::string line =
-            "orbit_animator: lost the connection to the Wayland display \"" + weston.socket + "\"";
-        if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n' ||
-            errors.compare(0, line.size(), line) != 0)
+        const std::string display = "Wayland display \"" + weston.socket + "\"";
+        const std::string broken =
+            brokenWaylandPromise(ended, deadline, status, errors, display, "lost the connection");
+        if (!broken.empty())
+            return broken;
+        const std::string line = "orbit_animator: lost the connection to the " + display;
+        if (errors.compare(0, line.size(), line) != 0)
             return "not one line \"" + line + " (...)\": \"" + errors + "\"";
         return std::string();
     }

@@ -2,11 +2,13 @@
 #include "tools/testing/weston_session.h"
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -207,4 +209,22 @@ bool westonPointerTo(const WestonSession& session, int x, int y)
                                          std::to_string(session.outputHeight * session.scale + 20) +
                                          " sleep 0.05 mousemove --sync " + std::to_string(x) +
                                          " " + std::to_string(y) + " sleep 0.05");
+}
+
+std::string brokenWaylandPromise(bool ended, double waited, int status, const std::string& errors,
+                                 const std::string& display, const std::string& cause)
+{
+    if (!ended)
+        return "still running " + std::to_string(waited) + " s later";
+    if (!WIFEXITED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 1)
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n')
+        return "not one line on stderr: \"" + errors + "\"";
+    if (errors.find(display) == std::string::npos || errors.find(cause) == std::string::npos)
+        return "the line does not name \"" + display + "\" and \"" + cause + "\": " + errors;
+    if (errors.find(": \n") != std::string::npos)
+        return "the line ends with an empty reason: " + errors;
+    return std::string();
 }

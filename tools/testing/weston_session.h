@@ -66,6 +66,14 @@ bool westonPointerTo(const WestonSession& session, int x, int y);
 // is maximised, or restored. False when xdotool failed.
 bool westonDoubleClickCaption(const WestonSession& session, const Geometry& area);
 
+// What a program's one line must hold when it gives up on the compositor:
+// it ended (within `waited` seconds) with exit code 1, not by a signal,
+// and one line on stderr that names `display` and `cause` and does not end
+// in an empty reason. Empty when it kept that promise, else what went
+// wrong.
+std::string brokenWaylandPromise(bool ended, double waited, int status, const std::string& errors,
+                                 const std::string& display, const std::string& cause);
+
 // For waitForWestonWindow: the first area there is, or one of another size
 // than `before`.
 bool anyArea(const Geometry& area, const Geometry& before);

@@ -17,7 +17,7 @@
 #include "basin_explorer/platform/backends/sdl/exit_texts.h"
 #include "basin_explorer/tests/x_picture.h"
 #include "basin_explorer/view.h"
-#include "tools/testing/weston_session.h"
+#include "tools/testing/weston_session_test.h"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -45,45 +45,8 @@ const char* const Title = "Orbelin1";
 // lines name it.
 const char* const NestedDisplay = "Wayland display \"basin-wayland-0\"";
 
-// What the program's one line must hold when it gives up on the compositor;
-// empty when it kept that promise, else what went wrong.
-std::string brokenWaylandPromise(bool ended, double waited, int status, const std::string& errors,
-                                 const std::string& display, const std::string& cause)
-{
-    if (!ended)
-        return "still running " + std::to_string(waited) + " s later";
-    if (!WIFEXITED(status))
-        return "ended by signal " + std::to_string(WTERMSIG(status));
-    if (WEXITSTATUS(status) != 1)
-        return "exit code " + std::to_string(WEXITSTATUS(status));
-    if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n')
-        return "not one line on stderr: \"" + errors + "\"";
-    if (errors.find(display) == std::string::npos || errors.find(cause) == std::string::npos)
-        return "the line does not name \"" + display + "\" and \"" + cause + "\": " + errors;
-    if (errors.find(": \n") != std::string::npos)
-        return "the line ends with an empty reason: " + errors;
-    return std::string();
-}
-
-class WindowWaylandTest : public ::testing::Test {
+class WindowWaylandTest : public WestonSessionTest {
 protected:
-    void SetUp() override
-    {
-        if (!onPath("weston"))
-            GTEST_SKIP() << "weston is not installed (Debian's weston): no Wayland tests";
-        std::string error;
-        ASSERT_TRUE(startXSession(x, error, screen())) << error;
-    }
-
-    void TearDown() override
-    {
-        endProgram(program);
-        stopWeston(weston);
-        stopXSession(x);
-    }
-
-    virtual const char* screen() const { return "1024x768x24"; }
-
     // weston nested in the Xvfb with an output of width x height at the
     // screen's top-left corner, and the program on it (held to one core,
     // where a pass must take long), given a connection in WAYLAND_SOCKET
@@ -91,8 +54,9 @@ protected:
     void startNested(int width, int height, bool oneCore = false, int scale = 1,
                      bool handOver = false)
     {
-        std::string error;
-        ASSERT_TRUE(startWeston(weston, x.display, width, height, error, scale)) << error;
+        startWestonNested(width, height, scale);
+        if (HasFatalFailure())
+            return;
         std::string path = oneCore ? pathTo("taskset") : std::string(BASIN_EXPLORER_PATH);
         std::vector<std::string> arguments =
             oneCore ? std::vector<std::string>{"-c", std::to_string(oneCpuOfThisProcess()), BASIN_EXPLORER_PATH}
@@ -111,25 +75,15 @@ protected:
             environment.push_back("WAYLAND_DISPLAY");
             environment.push_back("WAYLAND_SOCKET=" + std::to_string(socket));
         }
-        program = startProgram(path, arguments, environment, true);
+        startOnWeston(path, arguments, environment, Title, WindowAppearsSeconds);
         if (socket >= 0)
             close(socket);
-        ASSERT_GT(program.pid, 0) << "cannot start " << path;
-        area = waitForWestonWindow(weston, Title, anyArea, Geometry(), WindowAppearsSeconds);
-        ASSERT_GT(area.width, 0) << "no Orbelin1 window appeared in weston";
-    }
-
-    // The pointer on weston's panel, away from every picture: weston draws
-    // its cursor into the output that the test reads.
-    void parkPointer()
-    {
-        ASSERT_TRUE(westonPointerTo(weston, weston.outputWidth * weston.scale / 2, 16 * weston.scale));
     }
 
     void expectPicture(ViewState view, const char* caption)
     {
         parkPointer();
-        const PictureWait wait = waitForPictureIn(x.connection, area, view, PictureAppearsSeconds);
+        const PictureWait wait = waitForPictureIn(session.connection, area, view, PictureAppearsSeconds);
         EXPECT_EQ(wait.differing, 0) << caption << " (client area " << area.width << " x "
                                      << area.height << " at " << area.x << ", " << area.y
                                      << "): " << describe(wait);
@@ -166,7 +120,7 @@ protected:
             const ClientClick& click = clicks[k];
             SCOPED_TRACE(click.name);
             EXPECT_TRUE(westonPointerTo(weston, area.x + click.x, area.y + click.y));
-            EXPECT_TRUE(xdotool(x.display, std::string("click ") + click.button));
+            EXPECT_TRUE(xdotool(session.display, std::string("click ") + click.button));
             // The window is a screen of its own: any place of the client
             // area on it maps the click the same way.
             view = clickedView(view, Geometry{0, 0, area.width, area.height}, click.x, click.y,
@@ -193,7 +147,7 @@ protected:
         const int inside = 8 * weston.scale;
         ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - inside,
                                     area.y + area.height - inside));
-        ASSERT_TRUE(xdotool(x.display, "keydown super mousedown 3 sleep 0.05 mousemove_relative -- "
+        ASSERT_TRUE(xdotool(session.display, "keydown super mousedown 3 sleep 0.05 mousemove_relative -- "
                                        "37 23 sleep 0.05 mousemove_relative -- 40 30 sleep 0.1 "
                                        "mouseup 3 keyup super"));
         expectNewSize("resize by the compositor");
@@ -209,10 +163,6 @@ protected:
         expectPicture(view, caption);
     }
 
-    XSession x;
-    WestonSession weston;
-    Program program;
-    Geometry area; // the client area, on the output and so on the Xvfb's screen
     // Where set before startNested, the program's stderr goes to this file,
     // with libwayland-client's log of every message (WAYLAND_DEBUG=client).
     std::string protocolLog;
@@ -234,7 +184,7 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
         return;
 
     ASSERT_TRUE(westonPointerTo(weston, closeButtonX(), captionY()));
-    ASSERT_TRUE(xdotool(x.display, "click 1"));
+    ASSERT_TRUE(xdotool(session.display, "click 1"));
     int status = 0;
     ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
@@ -284,26 +234,26 @@ void expectCaption(Display* display, const Geometry& area, int scale, const char
 // a restore.
 TEST_F(WindowWaylandTest, TheCaptionShowsFromTheFirstFrameWithThePointerAway)
 {
-    ASSERT_TRUE(xdotool(x.display, "mousemove 1000 740"));
+    ASSERT_TRUE(xdotool(session.display, "mousemove 1000 740"));
     startNested(800, 600);
     if (HasFatalFailure())
         return;
-    const PictureWait first = waitForPictureIn(x.connection, area, InitialView, PictureAppearsSeconds);
+    const PictureWait first = waitForPictureIn(session.connection, area, InitialView, PictureAppearsSeconds);
     ASSERT_EQ(first.differing, 0) << "start-up picture: " << describe(first);
-    expectCaption(x.connection, area, 1, "at start-up");
+    expectCaption(session.connection, area, 1, "at start-up");
 
     expectCompositorResize(InitialView);
     if (HasFatalFailure())
         return;
-    expectCaption(x.connection, area, 1, "after a resize by the compositor");
+    expectCaption(session.connection, area, 1, "after a resize by the compositor");
     toggleMaximised(InitialView, "maximised");
     if (HasFatalFailure())
         return;
-    expectCaption(x.connection, area, 1, "maximised");
+    expectCaption(session.connection, area, 1, "maximised");
     toggleMaximised(InitialView, "restored");
     if (HasFatalFailure())
         return;
-    expectCaption(x.connection, area, 1, "restored");
+    expectCaption(session.connection, area, 1, "restored");
 }
 
 // At an output scale above 1 the client area has `scale` pixels for each of
@@ -552,7 +502,7 @@ protected:
     // The picture, with the pointer where parkOnPanel put it.
     void expectPictureHere(ViewState view, const char* caption, double seconds)
     {
-        const PictureWait wait = waitForPictureIn(x.connection, area, view, seconds);
+        const PictureWait wait = waitForPictureIn(session.connection, area, view, seconds);
         EXPECT_EQ(wait.differing, 0) << caption << ": " << describe(wait);
     }
 
@@ -574,7 +524,7 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     // many frames.
     constexpr int DeepClicks = 12;
     ASSERT_TRUE(westonPointerTo(weston, area.x + area.width / 2, area.y + area.height / 2));
-    ASSERT_TRUE(xdotool(x.display, "click --repeat " + std::to_string(DeepClicks) +
+    ASSERT_TRUE(xdotool(session.display, "click --repeat " + std::to_string(DeepClicks) +
                                        " --delay 30 1"));
     ViewState view = InitialView;
     for (int k = 0; k < DeepClicks; ++k)
@@ -594,7 +544,7 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     ASSERT_TRUE(westonPointerTo(weston, area.x + centreX, area.y + centreY));
     // The click started, not waited for: weston is stopped as soon as the
     // pass's first present is on its way.
-    Program click = startProgram(pathTo("xdotool"), {"click", "1"}, {"DISPLAY=" + x.display}, false);
+    Program click = startProgram(pathTo("xdotool"), {"click", "1"}, {"DISPLAY=" + session.display}, false);
     ASSERT_GT(click.pid, 0) << "xdotool could not be started";
     view = clickedView(view, client, centreX, centreY, zoomIn);
     const double deadline = monotonicSeconds() + secondsUnderLoad(5);
@@ -730,7 +680,7 @@ protected:
             return "no window";
         parkPointer();
         const PictureWait first =
-            waitForPictureIn(x.connection, area, InitialView, PictureAppearsSeconds);
+            waitForPictureIn(session.connection, area, InitialView, PictureAppearsSeconds);
         if (first.differing != 0)
             return "start-up picture: " + describe(first);
         if (duringPass && !westonDoubleClickCaption(weston, area))

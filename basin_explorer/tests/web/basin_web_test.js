@@ -22,10 +22,8 @@ useExpectedPictureTool(process.argv[2]);
 
 const engine = web.engine;
 const inEngines = (engines) => engines.includes(engine.name);
-const AllEngines = Object.keys(web.Engines);
+const {AllEngines, only} = web;
 const RatioEngines = AllEngines.filter((name) => web.Engines[name].ratios);
-// A test's options: skipped, with the reason, outside the engines named.
-const only = (engines, reason) => ({skip: inEngines(engines) ? false : reason});
 
 // A CSS point of the page at the middle of the canvas's device pixel (x, y);
 // in an engine that gives pointer positions in whole CSS pixels, the
@@ -126,7 +124,7 @@ describe(`basin_explorer in ${engine.title}`, () => {
   // WebKit's GTK port does not, unless told to: there the page runs SIMD,
   // asked for threads or not. The header names the build; the threaded
   // one's pool has a worker for each core but the page's own.
-  const best = engine.threads ? 'threads' : 'simd';
+  const best = web.bestBuild;
   const headers = {
     threads: (cores) => (cores === 2 ? 'threads, 1 worker' : `threads, ${cores - 1} workers`),
     simd: () => 'SIMD',

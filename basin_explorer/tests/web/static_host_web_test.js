@@ -20,11 +20,8 @@ const {after, before, test} = require('node:test');
 const web = require('../../../tools/testing/browser/browser.js');
 const {useExpectedPictureTool, settled, expectCanvas, countLoads} = require('./basin_page.js');
 
-const engine = web.engine;
-const AllEngines = Object.keys(web.Engines);
+const {engine, AllEngines, only, bestBuild: best} = web;
 const Puppeteer = ['chromium', 'firefox'];
-const only = (engines, reason) => ({skip: engines.includes(engine.name) ? false : reason});
-const best = engine.threads ? 'threads' : 'simd';
 
 web.requireBrowser(['basin_explorer.html', 'basin_explorer.js', 'isolation_worker.js']);
 useExpectedPictureTool(process.argv[2]);

@@ -50,8 +50,7 @@ async function shot(page) {
   return {...whitePixels(picture), frames};
 }
 
-const engine = web.engine;
-const only = (engines, reason) => ({skip: engines.includes(engine.name) ? false : reason});
+const {engine, only} = web;
 
 // Counts the browser's frames, beside the program's own.
 function countFrames() {

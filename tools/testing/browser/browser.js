@@ -44,6 +44,11 @@ const engine = Engines[process.env.BROWSER_ENGINE || 'chromium'];
 if (!engine)
   throw new Error(`BROWSER_ENGINE=${process.env.BROWSER_ENGINE} is none of ${Object.keys(Engines).join(', ')}`);
 const isWebKit = engine.name.startsWith('webkit');
+const AllEngines = Object.keys(Engines);
+// The best build the page runs in this engine: threads where it offers them.
+const bestBuild = engine.threads ? 'threads' : 'simd';
+// A node:test case's options: skipped, with the reason, outside the engines named.
+const only = (engines, reason) => ({skip: engines.includes(engine.name) ? false : reason});
 
 function skip(reason) {
   process.stdout.write(`SKIPPED: ${reason}\n`);
@@ -290,6 +295,6 @@ function firstDifference(actual, expected, width) {
 }
 
 module.exports = {
-  Engines, engine, isWebKit, SourceDir, requireBrowser, startServer, launchBrowser, shareServerAndBrowser, recordConsole,
+  Engines, engine, isWebKit, AllEngines, bestBuild, only, SourceDir, requireBrowser, startServer, launchBrowser, shareServerAndBrowser, recordConsole,
   decodePng, elementPixels, devicePixels, viewportDevicePixels, firstDifference,
 };

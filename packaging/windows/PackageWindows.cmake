@@ -38,15 +38,24 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\basin_explorer.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL OFF)
 set(VisualisersDeleteShortcuts)
 set(VisualisersCheckPrograms)
+# The longest install folder whose files' full paths (the longest of them
+# the folder and \bin\<program>.exe or \Uninstall.exe) fit in MAX_PATH: 259
+# characters and the null.
+set(VisualisersLongestFile "\\Uninstall.exe")
 list(LENGTH CPACK_PACKAGE_EXECUTABLES count)
 math(EXPR last "${count} - 1")
 foreach(index RANGE 1 ${last} 2)
   list(GET CPACK_PACKAGE_EXECUTABLES ${index} shortcut)
   string(APPEND VisualisersDeleteShortcuts "  Delete \"$SMPROGRAMS\\$0\\${shortcut}.lnk\"\n")
-  # A running program's file cannot be opened for writing (the jumps count
-  # the lines of this block).
   math(EXPR nameIndex "${index} - 1")
   list(GET CPACK_PACKAGE_EXECUTABLES ${nameIndex} program)
+  string(LENGTH "\\bin\\${program}.exe" fileLength)
+  string(LENGTH "${VisualisersLongestFile}" longestLength)
+  if(fileLength GREATER longestLength)
+    set(VisualisersLongestFile "\\bin\\${program}.exe")
+  endif()
+  # A running program's file cannot be opened for writing (the jumps count
+  # the lines of this block).
   string(APPEND VisualisersCheckPrograms
     "  IfFileExists \"$0\\bin\\${program}.exe\" 0 +7\n"
     "  ClearErrors\n"
@@ -55,18 +64,6 @@ foreach(index RANGE 1 ${last} 2)
     "    StrCpy $2 \"${program}.exe\"\n"
     "    Goto done\n"
     "  FileClose $1\n")
-endforeach()
-# The longest install folder whose files' full paths (the longest of them
-# the folder and \bin\<program>.exe or \Uninstall.exe) fit in MAX_PATH: 259
-# characters and the null.
-set(VisualisersLongestFile "\\Uninstall.exe")
-foreach(index RANGE 0 ${last} 2)
-  list(GET CPACK_PACKAGE_EXECUTABLES ${index} program)
-  string(LENGTH "\\bin\\${program}.exe" fileLength)
-  string(LENGTH "${VisualisersLongestFile}" longestLength)
-  if(fileLength GREATER longestLength)
-    set(VisualisersLongestFile "\\bin\\${program}.exe")
-  endif()
 endforeach()
 string(LENGTH "${VisualisersLongestFile}" longestLength)
 math(EXPR VisualisersMaxFolderLength "259 - ${longestLength}")

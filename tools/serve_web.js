@@ -175,14 +175,18 @@ function serve(request, response) {
       return;
     }
     fs.fstat(fd, (error, stats) => {
-      if (error || !stats.isFile() || head || stats.size === 0) {
+      if (error || !stats.isFile()) {
         fs.close(fd, () => {});
         if (error)
           answerFailure(response, error, head);
-        else if (!stats.isFile())
-          answer(response, 404, 'text/plain', Buffer.from('Not found\n'), head);
         else
-          response.writeHead(200, headers(typeOf(file), stats.size)).end();
+          answer(response, 404, 'text/plain', Buffer.from('Not found\n'), head);
+        return;
+      }
+      const fileHeaders = headers(typeOf(file), stats.size);
+      if (head || stats.size === 0) {
+        fs.close(fd, () => {});
+        response.writeHead(200, fileHeaders).end();
         return;
       }
       // The stream reads a chunk at a time, as fast as the client takes
@@ -190,7 +194,7 @@ function serve(request, response) {
       // the first chunk: a read that fails before it answers 500; one that
       // fails after it, or a file cut short meanwhile, ends the connection,
       // so that the client sees a short body, never a wrong one.
-      for (const [name, value] of Object.entries(headers(typeOf(file), stats.size)))
+      for (const [name, value] of Object.entries(fileHeaders))
         response.setHeader(name, value);
       const stream = fs.createReadStream(null, {fd, end: stats.size - 1});
       stream.on('error', (readError) => {

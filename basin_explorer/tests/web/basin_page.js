@@ -48,11 +48,17 @@ function clientBox(state) {
 // Returns once the program has handled everything queued so far and waits
 // again, later than after `waits` earlier waits, and the header names the
 // threaded build's workers: a header that grows may move the canvas down.
+// The check runs in the page, also in a new document before its script has
+// made Module: it must not throw there, since the page takes an exception
+// or a rejection before its first picture for its build's failure.
 async function settled(page, waits) {
   await page.waitForFunction((n) => {
     const basin = window.Module && Module.basinWeb;
-    const named = Module.build !== 'threads' || document.getElementById('build').textContent.includes('worker');
-    return named && basin && basin.waiting && basin.events.length === 0 && basin.waits > n;
+    if (!basin)
+      return false;
+    const build = document.getElementById('build');
+    const named = Module.build !== 'threads' || (build && build.textContent.includes('worker'));
+    return named && basin.waiting && basin.events.length === 0 && basin.waits > n;
   }, {timeout: 60000, polling: 20}, waits);
   return canvasState(page);
 }

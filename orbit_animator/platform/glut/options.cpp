@@ -138,3 +138,18 @@ bool takeGlutOptions(int& argc, char** argv, GlutOptions& options)
     argc = kept;
     return true;
 }
+
+GlutWindowSize askedWindowSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return GlutWindowSize{};
+    return GlutWindowSize{width, height};
+}
+
+GlutWindowSize geometryWindowSize(const GlutGeometry& geometry, GlutWindowSize size)
+{
+    const int both = GeometryWidth | GeometryHeight;
+    if ((geometry.parts & both) != both)
+        return size;
+    return askedWindowSize(geometry.width, geometry.height);
+}

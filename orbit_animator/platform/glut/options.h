@@ -38,6 +38,21 @@ GlutGeometry parseGeometry(const char* text);
 void placeGeometry(const GlutGeometry& geometry, int screenWidth, int screenHeight, int width,
                    int height, int& x, int& y);
 
+// The client size of the window that glutCreateWindow makes: GLUT's default
+// until a size is asked for.
+struct GlutWindowSize {
+    int width = 300;
+    int height = 300;
+};
+
+// glutInitWindowSize's rule: a size that is not positive in both directions
+// gives GLUT's default.
+GlutWindowSize askedWindowSize(int width, int height);
+
+// The size after -geometry: the one it gives where it gives both W and H,
+// as glutInitWindowSize(W, H) sets it; else `size` as it was.
+GlutWindowSize geometryWindowSize(const GlutGeometry& geometry, GlutWindowSize size);
+
 struct GlutOptions {
     GlutGeometry geometry; // from -geometry, the last one given
     bool iconic = false;   // -iconic: windows start minimised

@@ -29,7 +29,6 @@ namespace {
 
 // GLUT_DOUBLE, as GLUT's headers define it.
 constexpr unsigned int DoubleBuffered = 2;
-constexpr int DefaultWindowSize = 300;
 // The window's application id: the desktop file's name, as Wayland
 // desktops match windows to their menu entries.
 const char* const ApplicationId = "orbit_animator";
@@ -38,9 +37,7 @@ struct WaylandGlut {
     const char* displayName;
     GlutOptions options;
     unsigned int displayMode;
-    bool sizeSet;
-    int width; // in the compositor's units
-    int height;
+    GlutWindowSize windowSize; // in the compositor's units
     SDL_Window* window;
     SDL_GLContext context;
     wl_display* connection; // SDL's
@@ -160,16 +157,6 @@ void followDrawableSize()
     std::exit(0);
 }
 
-int windowWidth()
-{
-    return glut.sizeSet ? glut.width : DefaultWindowSize;
-}
-
-int windowHeight()
-{
-    return glut.sizeSet ? glut.height : DefaultWindowSize;
-}
-
 } // namespace
 
 // ---- The main loop's steps (main_loop.h) ------------------------------------
@@ -222,9 +209,7 @@ void waylandGlutInit(int* argcp, char** argv)
                      program_invocation_short_name, glut.options.missingArgumentOf);
         _exit(1);
     }
-    const GlutGeometry& geometry = glut.options.geometry;
-    if ((geometry.parts & (GeometryWidth | GeometryHeight)) == (GeometryWidth | GeometryHeight))
-        waylandGlutInitWindowSize(geometry.width, geometry.height);
+    glut.windowSize = geometryWindowSize(glut.options.geometry, glut.windowSize);
     // libwayland-client would print a line of its own and fail.
     if (glut.displayName[0] != '/' && std::getenv("XDG_RUNTIME_DIR") == nullptr)
         fail("XDG_RUNTIME_DIR is unset: it holds the socket of");
@@ -251,9 +236,7 @@ void waylandGlutInitWindowPosition(int, int) {}
 
 void waylandGlutInitWindowSize(int width, int height)
 {
-    glut.sizeSet = width > 0 && height > 0;
-    glut.width = width;
-    glut.height = height;
+    glut.windowSize = askedWindowSize(width, height);
 }
 
 int waylandGlutCreateWindow(const char* title)
@@ -270,7 +253,7 @@ int waylandGlutCreateWindow(const char* title)
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (glut.options.iconic ? SDL_WINDOW_MINIMIZED : 0);
     glut.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   windowWidth(), windowHeight(), flags);
+                                   glut.windowSize.width, glut.windowSize.height, flags);
     if (glut.window == nullptr)
         fail("no window could be opened on", SDL_GetError());
     SDL_SysWMinfo info;

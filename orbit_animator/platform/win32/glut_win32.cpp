@@ -17,8 +17,8 @@
 
 namespace {
 
-// GLUT's state, zero-initialised: until the program sets them, the position
-// is the system's choice and the size GLUT's default.
+// GLUT's state: until the program sets them, the position is the system's
+// choice and the size GLUT's default.
 struct GlutState {
     char programName[64]; // argv[0] without folder and extension, for messages
     GlutOptions options;
@@ -26,9 +26,7 @@ struct GlutState {
     bool positionSet;
     int x; // the frame's top-left corner
     int y;
-    bool sizeSet;
-    int width; // the client area
-    int height;
+    GlutWindowSize windowSize; // the client area
     HWND window;
     HDC deviceContext;
     HGLRC context;
@@ -39,18 +37,6 @@ struct GlutState {
 
 GlutState glut;
 
-constexpr int DefaultWindowSize = 300;
-
-// The client size the window gets: the one set, or GLUT's default.
-int windowWidth()
-{
-    return glut.sizeSet ? glut.width : DefaultWindowSize;
-}
-
-int windowHeight()
-{
-    return glut.sizeSet ? glut.height : DefaultWindowSize;
-}
 const char* const WindowClassName = "GLUT";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
@@ -177,13 +163,12 @@ void glutInit(int* argcp, char** argv)
     // -geometry sets what glutInitWindowSize and glutInitWindowPosition set;
     // a program that calls them afterwards overrides it.
     const GlutGeometry& geometry = glut.options.geometry;
-    if ((geometry.parts & (GeometryWidth | GeometryHeight)) == (GeometryWidth | GeometryHeight))
-        glutInitWindowSize(geometry.width, geometry.height);
+    glut.windowSize = geometryWindowSize(geometry, glut.windowSize);
     if (geometry.parts & GeometryX) {
         int x = 0;
         int y = 0;
         placeGeometry(geometry, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                      windowWidth(), windowHeight(), x, y);
+                      glut.windowSize.width, glut.windowSize.height, x, y);
         glutInitWindowPosition(x, y);
     }
 }
@@ -201,12 +186,9 @@ void glutInitWindowPosition(int x, int y)
     glut.y = y;
 }
 
-// A size that is not positive leaves GLUT's default.
 void glutInitWindowSize(int width, int height)
 {
-    glut.sizeSet = width > 0 && height > 0;
-    glut.width = width;
-    glut.height = height;
+    glut.windowSize = askedWindowSize(width, height);
 }
 
 int glutCreateWindow(const char* title)
@@ -214,7 +196,7 @@ int glutCreateWindow(const char* title)
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     registerWindowClass(instance);
 
-    RECT frame = {0, 0, windowWidth(), windowHeight()};
+    RECT frame = {0, 0, glut.windowSize.width, glut.windowSize.height};
     AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
     glut.window = CreateWindowExA(0, WindowClassName, title, WindowStyle,
                                   glut.positionSet ? glut.x : CW_USEDEFAULT,

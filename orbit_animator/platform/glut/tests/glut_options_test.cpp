@@ -176,3 +176,34 @@ TEST(GlutGeometry, OffsetsFromTheFarEdgesBecomeTopLeftCorners)
 }
 
 } // namespace
+
+// The window's size from the program's glutInitWindowSize (width, height)
+// and then -geometry, starting from GLUT's default, 300 x 300.
+TEST(GlutWindowSize, APositiveSizeIsTakenAndAnyOtherGivesTheDefault)
+{
+    struct Case {
+        int askedWidth, askedHeight;
+        const char* geometry;
+        int width, height;
+    };
+    const Case cases[] = {
+        {640, 480, "", 640, 480},
+        {0, 480, "", 300, 300},
+        {640, -1, "", 300, 300},
+        {640, 480, "200x100", 200, 100},
+        {640, 480, "0x100", 300, 300},
+        // A geometry without both W and H leaves the size.
+        {640, 480, "200", 640, 480},
+        {640, 480, "x100+5+5", 640, 480},
+        {640, 480, "+5+5", 640, 480},
+        {640, 480, "200x100junk", 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.askedWidth) + " x " + std::to_string(c.askedHeight) +
+                     ", -geometry \"" + c.geometry + "\"");
+        const GlutWindowSize size = geometryWindowSize(parseGeometry(c.geometry),
+                                                       askedWindowSize(c.askedWidth, c.askedHeight));
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+}

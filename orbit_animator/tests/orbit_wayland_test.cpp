@@ -206,11 +206,8 @@ TEST_F(OrbitWaylandTest, TheCloseButtonEndsItWithExitCodeZero)
     startNested();
     if (HasFatalFailure())
         return;
-    // libdecor's caption, 24 units over the client area; the close button
-    // 16 in from its right end.
     sleepFor(0.5);
-    ASSERT_TRUE(westonPointerTo(weston, area.x + area.width - 16, area.y - 12));
-    ASSERT_TRUE(xdotool(session.display, "click 1"));
+    ASSERT_TRUE(westonClickClose(weston, area));
     int status = 0;
     ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;

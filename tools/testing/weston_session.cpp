@@ -186,8 +186,16 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
 
 bool westonDoubleClickCaption(const WestonSession& session, const Geometry& area)
 {
-    return westonPointerTo(session, area.x + area.width / 2, area.y - 12 * session.scale) &&
+    return westonPointerTo(session, area.x + area.width / 2,
+                           area.y - LibdecorCaptionHeight / 2 * session.scale) &&
            xdotool(session.xDisplay, "click --repeat 2 --delay 80 1");
+}
+
+bool westonClickClose(const WestonSession& session, const Geometry& area)
+{
+    return westonPointerTo(session, area.x + area.width - 16 * session.scale,
+                           area.y - LibdecorCaptionHeight / 2 * session.scale) &&
+           xdotool(session.xDisplay, "click 1");
 }
 
 bool anyArea(const Geometry&, const Geometry&)

@@ -61,10 +61,15 @@ Geometry waitForWestonWindow(const WestonSession& session, const char* title,
 // there exactly: weston follows the X pointer by relative motion, but takes
 // the place where it comes in from outside its window as it is.
 bool westonPointerTo(const WestonSession& session, int x, int y);
-// A double click on the caption that libdecor draws above the client area
-// `area` (24 of weston's units high, clicked in its middle row): the window
-// is maximised, or restored. False when xdotool failed.
+// The caption that libdecor draws above the client area where the
+// compositor draws no decorations (weston's): a bar of this many of
+// weston's units, its close button's middle 16 units in from its right end.
+constexpr int LibdecorCaptionHeight = 24;
+// A double click in the middle row of the caption above the client area
+// `area`: the window is maximised, or restored. False when xdotool failed.
 bool westonDoubleClickCaption(const WestonSession& session, const Geometry& area);
+// A click on the caption's close button. False when xdotool failed.
+bool westonClickClose(const WestonSession& session, const Geometry& area);
 
 // What a program's one line must hold when it gives up on the compositor:
 // it ended (within `waited` seconds) with exit code 1, not by a signal,

@@ -105,13 +105,6 @@ protected:
         } while (anotherSize(area, last) || area.x != last.x || area.y != last.y);
     }
 
-    // Where libdecor, which draws SDL's decorations on a compositor without
-    // its own, puts the caption's middle and its close button: a bar 24
-    // pixels high over the client area, the button 16 pixels in from its
-    // right end.
-    int captionY() const { return area.y - 12 * weston.scale; }
-    int closeButtonX() const { return area.x + area.width - 16 * weston.scale; }
-
     // Each click of `clicks` at its pixel of the client area, and its
     // picture; the view after the last.
     ViewState expectClicks(ViewState view, const ClientClick* clicks, std::size_t count)
@@ -183,8 +176,7 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
     if (HasFatalFailure())
         return;
 
-    ASSERT_TRUE(westonPointerTo(weston, closeButtonX(), captionY()));
-    ASSERT_TRUE(xdotool(session.display, "click 1"));
+    ASSERT_TRUE(westonClickClose(weston, area));
     int status = 0;
     ASSERT_TRUE(waitForExit(program, ProgramEndsSeconds, status)) << "still running after close";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
@@ -198,7 +190,7 @@ TEST_F(WindowWaylandTest, PicturesClicksCompositorResizesAndClose)
 std::string captionMissing(Display* display, const Geometry& area, int scale)
 {
     std::vector<COLORREF> bar;
-    const int height = 24 * scale;
+    const int height = LibdecorCaptionHeight * scale;
     if (!shownPixels(display, 0, {area.x, area.y - height, area.width, height}, bar))
         return "the caption's place is off the screen";
     std::size_t dark = 0;

@@ -47,11 +47,24 @@ function freePort() {
 }
 
 // WebKitWebDriver on a free port, with `env` added to its environment (and
-// so to the browser's); resolves to {url, stop}.
+// so to the browser's), in a process group of its own; resolves to {url,
+// stop}, where stop ends the group: the driver and the browser it started.
 async function startDriver(display, env) {
   const port = await freePort();
   const driver = childProcess.spawn(WebKitWebDriver, [`--port=${port}`],
-                                    {env: {...process.env, ...env, DISPLAY: display}, stdio: 'ignore'});
+                                    {env: {...process.env, ...env, DISPLAY: display}, stdio: 'ignore',
+                                     detached: true});
+  let ended = false;
+  driver.on('exit', () => { ended = true; });
+  const stop = () => {
+    if (ended)
+      return;
+    try {
+      process.kill(-driver.pid, 'SIGKILL');
+    } catch (error) {
+      // The group has ended already.
+    }
+  };
   const url = `http://127.0.0.1:${port}`;
   for (let tries = 0; tries < 100; ++tries) {
     const up = await new Promise((resolve) => {
@@ -59,10 +72,10 @@ async function startDriver(display, env) {
       socket.on('error', () => resolve(false));
     });
     if (up)
-      return {url, stop: () => driver.kill('SIGTERM')};
+      return {url, stop};
     await pause(50);
   }
-  driver.kill('SIGTERM');
+  stop();
   throw new Error('WebKitWebDriver did not listen');
 }
 
@@ -79,6 +92,9 @@ async function openSession(modules, display, driverUrl) {
     'webkitgtk:browserOptions': {binary: MiniBrowser, args: ['--automation']},
   }).build();
   await driver.manage().window().setRect({x: 0, y: 0, width: 800, height: 638});
+  // A navigation that never ends fails the test that made it, in its time,
+  // not at the driver's default of five minutes.
+  await driver.manage().setTimeouts({pageLoad: 60000});
   // The function's text, called with the arguments the driver passes on.
   const script = (fn) => `return (${fn}).apply(null, arguments);`;
   let origin = null;
@@ -181,21 +197,41 @@ async function openSession(modules, display, driverUrl) {
   return {page, quit: () => driver.quit()};
 }
 
-// WebKit as an engine: an Xvfb, the driver and a browser session of its
+// A driver and a browser session on it. Now and then, on a loaded
+// machine, WebKitWebDriver never answers the request for a new session
+// (the MiniBrowser that it starts does not come up): after SessionMs that
+// driver is ended, browser and all, and a new one is asked once more.
+const SessionMs = 30000;
+async function startSession(modules, display, env) {
+  for (let attempt = 1; ; ++attempt) {
+    const driver = await startDriver(display, env);
+    const opening = openSession(modules, display, driver.url);
+    opening.catch(() => {});
+    let timer = null;
+    const late = new Promise((resolve) => { timer = setTimeout(resolve, SessionMs, null); });
+    const session = await Promise.race([opening, late]).catch(() => null);
+    clearTimeout(timer);
+    if (session) {
+      const quit = async () => {
+        await session.quit().catch(() => {});
+        driver.stop();
+      };
+      return {page: session.page, quit};
+    }
+    driver.stop();
+    if (attempt === 2)
+      throw new Error(`WebKitWebDriver gave no session within ${SessionMs / 1000} s, twice`);
+  }
+}
+
+// WebKit as an engine: an Xvfb, and a driver and a browser session of their
 // own for each "context"; newPage gives that session's one window.
 async function launchWebKit(modules, env) {
   // Room for a viewport of 1920 x 1080 and more (the benchmark's).
   const xvfb = await startXvfb(2560, 1600);
-  let driver = null;
-  try {
-    driver = await startDriver(xvfb.display, env);
-  } catch (error) {
-    xvfb.stop();
-    throw error;
-  }
   const sessions = [];
   const newContext = async () => {
-    const session = await openSession(modules, xvfb.display, driver.url);
+    const session = await startSession(modules, xvfb.display, env);
     sessions.push(session);
     return {
       newPage: async () => session.page,
@@ -216,8 +252,7 @@ async function launchWebKit(modules, env) {
   };
   const close = async () => {
     for (const session of sessions.slice())
-      await session.quit().catch(() => {});
-    driver.stop();
+      await session.quit();
     xvfb.stop();
   };
   return {browser, close};

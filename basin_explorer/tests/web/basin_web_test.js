@@ -441,8 +441,12 @@ describe(`basin_explorer in ${engine.title}`, () => {
                     'the header names the build');
           await expectCanvas(page, state, [], 'start-up');
         } else {
-          await page.waitForFunction((text) => document.querySelector('header').textContent.startsWith(text),
-                                     {timeout: 20000}, f.header)
+          // Polled across the page's reloads: in a new document the header
+          // may not be parsed yet, and the check must not throw there.
+          await page.waitForFunction((text) => {
+            const header = document.querySelector('header');
+            return !!header && header.textContent.startsWith(text);
+          }, {timeout: 20000}, f.header)
               .catch(async () => assert.fail(`the header says "${await page.$eval('header', (e) => e.textContent)}"`));
         }
         assert.equal(await page.evaluate(() => location.search), '', 'the address as it was asked for');

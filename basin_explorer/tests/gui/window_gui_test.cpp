@@ -226,6 +226,23 @@ void waitUntilStill(Display* display, int damageEventBase, double quietSeconds,
     }
 }
 
+// Returns once the program has used less than 10 ms of processor time in
+// 200 ms, or after `limitSeconds`: on a loaded machine a pass may present
+// nothing for longer than the window's quiet time, and its rest would
+// count as the processor time of the idle wait that follows.
+void waitUntilIdle(pid_t pid, double limitSeconds)
+{
+    const double start = monotonicSeconds();
+    double before = processorSeconds(pid);
+    while (monotonicSeconds() - start < limitSeconds) {
+        sleepFor(0.2);
+        const double now = processorSeconds(pid);
+        if (now - before < 0.01)
+            return;
+        before = now;
+    }
+}
+
 TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
 {
     Display* x = session.connection;
@@ -241,6 +258,7 @@ TEST_F(WindowGuiMemory, LargeSizesGiveTheirMemoryBackOnceTheShrunkWindowIsIdle)
         XMoveResizeWindow(x, window, 0, 0, unsigned(step.width), unsigned(step.height));
         XSync(x, False);
         waitUntilStill(x, damageEventBase, 0.4, 60);
+        waitUntilIdle(program.pid, 60);
         const Geometry area = client();
         return AreaSize{area.width, area.height};
     };

@@ -77,14 +77,19 @@ protected:
     virtual std::vector<std::string> launcher() const { return {}; }
 
     // The program's window once Wine has mapped it, with its place and size
-    // on screen.
+    // on screen; false at once when the program has ended without one.
     bool waitForProgramWindow(double timeoutSeconds)
     {
-        window = waitForWindow(session.connection, "Orbelin1", nullptr, timeoutSeconds);
-        if (window == 0)
-            return false;
-        client = windowGeometry(session.connection, window);
-        return true;
+        const double deadline = monotonicSeconds() + timeoutSeconds;
+        int status = 0;
+        do {
+            window = waitForWindow(session.connection, "Orbelin1", nullptr, 1);
+            if (window != 0) {
+                client = windowGeometry(session.connection, window);
+                return true;
+            }
+        } while (!waitForExit(program, 0, status) && monotonicSeconds() < deadline);
+        return false;
     }
 
     // Moves and sizes the X window, which without a window manager is the

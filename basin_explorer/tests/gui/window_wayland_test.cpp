@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -369,6 +370,7 @@ struct ProtocolCheck {
     std::string fault; // the first message against the rules, or empty
     int presents = 0;  // attaches to the presents' surface
     int mostHeld = 0;  // of its buffers at once
+    unsigned long presentsSurface = 0;
 };
 
 // The id after `prefix` in `line` ("wl_buffer@" gives 48 of
@@ -460,7 +462,25 @@ ProtocolCheck checkProtocol(const std::string& log)
     }
     if (check.fault.empty() && !presentsSurface)
         check.fault = "the log shows no desynchronised subsurface";
+    check.presentsSurface = presentsSurface;
     return check;
+}
+
+// What the file at `path` holds from byte `offset` on (empty if nothing).
+std::string readFrom(const std::string& path, std::size_t offset)
+{
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return text;
+    if (std::fseek(file, long(offset), SEEK_SET) == 0) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+    }
+    std::fclose(file);
+    return text;
 }
 
 // The buffers' rotation when the compositor holds all of them: weston
@@ -532,7 +552,13 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     parkOnPanel();
     expectPictureHere(view, "maximised, the pointer on the panel", PictureAppearsSeconds);
 
-    const int presentsBefore = checkProtocol(readFile(protocolLog)).presents;
+    const std::string logBefore = readFile(protocolLog);
+    const ProtocolCheck before = checkProtocol(logBefore);
+    ASSERT_EQ(before.fault, "");
+    // A present is an attach to the presents' surface: looked for in what
+    // the log gains after the click, not in the whole log again.
+    const std::string present =
+        " -> wl_surface@" + std::to_string(before.presentsSurface) + ".attach(wl_buffer@";
     ASSERT_TRUE(westonPointerTo(weston, area.x + centreX, area.y + centreY));
     // The click started, not waited for: weston is stopped as soon as the
     // pass's first present is on its way.
@@ -540,10 +566,13 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     ASSERT_GT(click.pid, 0) << "xdotool could not be started";
     view = clickedView(view, client, centreX, centreY, zoomIn);
     const double deadline = monotonicSeconds() + secondsUnderLoad(5);
-    while (checkProtocol(readFile(protocolLog)).presents == presentsBefore &&
-           monotonicSeconds() < deadline)
+    bool presented = false;
+    while (monotonicSeconds() < deadline) {
+        presented = readFrom(protocolLog, logBefore.size()).find(present) != std::string::npos;
+        if (presented)
+            break;
         sleepFor(0.001);
-    const bool presented = checkProtocol(readFile(protocolLog)).presents > presentsBefore;
+    }
     kill(weston.compositor.pid, SIGSTOP);
     sleepFor(0.2);
     kill(weston.compositor.pid, SIGCONT);

@@ -13,7 +13,6 @@
 #include "orbit_animator/tests/orbit_x_picture.h"
 #include "tools/testing/weston_session_test.h"
 
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -31,35 +30,10 @@ constexpr double ProgramEndsSeconds = 10;
 // well into the layers of chaos, where every bit of the map shows.
 const char* const HeldKick = "ORBIT_ANIMATOR_TEST_IDLE_CALLS=200";
 
-// The pixels of `area` of the screen, row by row: 1 white, 0 black, 2 any
-// other colour. Empty where the screen cannot be read.
+// The shades of `area` of the screen (orbitShades).
 std::vector<unsigned char> screenPixels(Display* display, const Geometry& area)
 {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
-                              unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return {};
-    std::vector<unsigned char> pixels(std::size_t(area.width) * std::size_t(area.height));
-    for (int row = 0; row < area.height; ++row)
-        for (int column = 0; column < area.width; ++column) {
-            const unsigned long pixel = XGetPixel(image, column, row) & 0xFFFFFF;
-            pixels[std::size_t(row) * std::size_t(area.width) + std::size_t(column)] =
-                pixel == 0xFFFFFF ? 1 : pixel == 0 ? 0 : 2;
-        }
-    XDestroyImage(image);
-    return pixels;
-}
-
-OrbitPicture asPicture(const std::vector<unsigned char>& pixels, int& others)
-{
-    OrbitPicture picture;
-    others = 0;
-    for (std::size_t k = 0; k < pixels.size() && k < picture.size(); ++k) {
-        if (pixels[k] == 1)
-            picture.set(k);
-        others += pixels[k] == 2;
-    }
-    return picture;
+    return orbitShades(display, DefaultRootWindow(display), area.x, area.y, area.width, area.height);
 }
 
 std::size_t whiteCount(const std::vector<unsigned char>& pixels)
@@ -133,7 +107,7 @@ TEST_F(OrbitWaylandTest, OpensWithoutDisplayAnimatesAndShowsTheFieldOfTheSchedul
     const std::vector<unsigned char>* shots[] = {&first, &later};
     for (const std::vector<unsigned char>* shot : shots) {
         int others = 0;
-        const OrbitMatch match = matchOrbitField(sweep, asPicture(*shot, others));
+        const OrbitMatch match = matchOrbitField(sweep, orbitPictureOf(*shot, others));
         EXPECT_EQ(others, 0) << "pixels that are neither black nor white";
         EXPECT_GT(match.best, 0.95) << "at kick " << match.kick;
         EXPECT_LT(match.second, match.best - 0.2);
@@ -168,7 +142,7 @@ TEST_F(OrbitWaylandTest, HeldAtOneKickTheSamePixelsAsTheX11Window)
     EXPECT_EQ(differing, 0u) << "of " << onX11.size() << " pixels, " << whiteCount(onX11)
                              << " white on X11, " << whiteCount(onWayland) << " on Wayland";
     int others = 0;
-    const OrbitMatch match = matchOrbitField(asPicture(onWayland, others));
+    const OrbitMatch match = matchOrbitField(orbitPictureOf(onWayland, others));
     EXPECT_EQ(match.index, 200) << "the field of kick " << match.kick;
 }
 

@@ -121,8 +121,14 @@ async function measure(browser, url, build) {
   if (!page.evaluateOnNewDocument)
     await page.evaluate(noteResizes);
   let waits = await idle(page, 0);
+  // WebKit runs no script before the page's and fires the window's resize
+  // after the page's ResizeObserver: a resize is not timed there, and the
+  // canvas is brought to the clicks' size once.
+  const resizeRounds = web.isWebKit ? 0 : rounds;
+  if (resizeRounds === 0)
+    ({waits} = await timePass(page, waits, Width, Height));
   const passes = [];
-  for (let round = 0; round < rounds; ++round) {
+  for (let round = 0; round < resizeRounds; ++round) {
     // A size of one row less in between, so that each pass is asked for.
     ({waits} = await timePass(page, waits, Width, Height - 1));
     const timed = await timePass(page, waits, Width, Height);
@@ -139,7 +145,7 @@ async function measure(browser, url, build) {
     clicks.push(timed.pass);
   }
   await page.close();
-  return {resize: median(passes), click: median(clicks)};
+  return resizeRounds ? {resize: median(passes), click: median(clicks)} : {click: median(clicks)};
 }
 
 // The native passes of the same run, in milliseconds (plain, cores, and
@@ -170,12 +176,7 @@ async function measureEngine() {
   try {
     cores = await (await browser.newPage()).evaluate(() => navigator.hardwareConcurrency);
     for (const build of builds) {
-      const pass = await measure(browser, server.url, build);
-      // WebKit runs no script before the page's and fires the window's
-      // resize after the page's ResizeObserver: a resize is not timed there.
-      if (web.isWebKit)
-        delete pass.resize;
-      results.push({build, pass});
+      results.push({build, pass: await measure(browser, server.url, build)});
     }
   } finally {
     await close();

@@ -141,12 +141,16 @@ bool onPath(const char* program)
     return !pathTo(program).empty();
 }
 
-std::string readFile(const std::string& path)
+std::string readFile(const std::string& path, std::size_t offset)
 {
     std::string text;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return text;
+    if (offset > 0 && std::fseek(file, long(offset), SEEK_SET) != 0) {
+        std::fclose(file);
+        return text;
+    }
     char buffer[4096];
     std::size_t size;
     while ((size = std::fread(buffer, 1, sizeof buffer, file)) > 0)

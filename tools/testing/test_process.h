@@ -24,7 +24,8 @@ std::string commandOutputAndErrors(const std::string& command, int& code);
 std::string pathTo(const char* program);
 bool onPath(const char* program);
 
-std::string readFile(const std::string& path);
+// The file's bytes from `offset` on; empty when it cannot be read.
+std::string readFile(const std::string& path, std::size_t offset = 0);
 // A new directory /tmp/STEM.XXXXXX, or "" when none could be made.
 std::string makeTemporaryDirectory(const char* stem);
 void removeTree(const std::string& path);

@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -466,22 +465,6 @@ ProtocolCheck checkProtocol(const std::string& log)
     return check;
 }
 
-// What the file at `path` holds from byte `offset` on (empty if nothing).
-std::string readFrom(const std::string& path, std::size_t offset)
-{
-    std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    if (std::fseek(file, long(offset), SEEK_SET) == 0) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-    }
-    std::fclose(file);
-    return text;
-}
 
 // The buffers' rotation when the compositor holds all of them: weston
 // stopped (SIGSTOP) for 200 ms from the first present of a long pass, a
@@ -568,7 +551,7 @@ TEST_F(WindowWaylandRotation, AllBuffersHeldMidPassThenTheLargeOnesGiveBack)
     const double deadline = monotonicSeconds() + secondsUnderLoad(5);
     bool presented = false;
     while (monotonicSeconds() < deadline) {
-        presented = readFrom(protocolLog, logBefore.size()).find(present) != std::string::npos;
+        presented = readFile(protocolLog, logBefore.size()).find(present) != std::string::npos;
         if (presented)
             break;
         sleepFor(0.001);

@@ -465,7 +465,6 @@ ProtocolCheck checkProtocol(const std::string& log)
     return check;
 }
 
-
 // The buffers' rotation when the compositor holds all of them: weston
 // stopped (SIGSTOP) for 200 ms from the first present of a long pass, a
 // click's in a maximised window deep about the origin, then continued.

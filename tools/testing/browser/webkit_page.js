@@ -209,7 +209,8 @@ async function startSession(modules, display, env) {
     opening.catch(() => {});
     let timer = null;
     const late = new Promise((resolve) => { timer = setTimeout(resolve, SessionMs, null); });
-    const session = await Promise.race([opening, late]).catch(() => null);
+    let failure = null;
+    const session = await Promise.race([opening, late]).catch((error) => { failure = error; return null; });
     clearTimeout(timer);
     if (session) {
       const quit = async () => {
@@ -220,7 +221,7 @@ async function startSession(modules, display, env) {
     }
     driver.stop();
     if (attempt === 2)
-      throw new Error(`WebKitWebDriver gave no session within ${SessionMs / 1000} s, twice`);
+      throw failure || new Error(`WebKitWebDriver gave no session within ${SessionMs / 1000} s, twice`);
   }
 }
 

@@ -175,8 +175,6 @@ TEST(GlutGeometry, OffsetsFromTheFarEdgesBecomeTopLeftCorners)
     }
 }
 
-} // namespace
-
 // The window's size from the program's glutInitWindowSize (width, height)
 // and then -geometry, starting from GLUT's default, 300 x 300.
 TEST(GlutWindowSize, APositiveSizeIsTakenAndAnyOtherGivesTheDefault)
@@ -207,3 +205,5 @@ TEST(GlutWindowSize, APositiveSizeIsTakenAndAnyOtherGivesTheDefault)
         EXPECT_EQ(size.height, c.height);
     }
 }
+
+} // namespace
